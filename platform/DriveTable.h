@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QChar>
+#include <QMap>
+#include <QString>
+
+namespace qx {
+
+// Drive letters of the text's paths ("D:") and the host folders they stand for, with
+// the type each drive reports ("CD-ROM drive", "Fixed drive", ...).
+class DriveTable {
+public:
+    struct Drive {
+        QString root;  // host folder, e.g. "/media/cdrom0"
+        QString type;  // e.g. "CD-ROM drive"; empty when unknown
+    };
+
+    void set(QChar letter, const QString& root, const QString& type = {});
+    // The drive of a letter (any case); nullptr when the letter is not mapped.
+    const Drive* find(QChar letter) const;
+    const QMap<QChar, Drive>& drives() const { return drives_; }
+
+    // Optical media mounted on this machine (iso9660, udf), as D:, E:, ... in mount
+    // order, typed "CD-ROM drive". Used when the configuration names no drive.
+    static DriveTable mountedOpticalMedia(const QString& mountsFile = QStringLiteral("/proc/self/mounts"));
+
+private:
+    QMap<QChar, Drive> drives_;  // upper-case letters
+};
+
+}  // namespace qx

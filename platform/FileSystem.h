@@ -1,0 +1,37 @@
+#pragma once
+
+#include "DriveTable.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace qx {
+
+// The scripting file-system object. Paths come in as the library composes them ("\"
+// separators, "D:" drive names); hostPath() maps them onto this machine: "\" becomes
+// "/", a leading drive name becomes that drive's root from the drive table, a POSIX
+// absolute path passes unchanged. Failures raise the classic errors (53, 62, 70, 76...).
+class FileSystem {
+public:
+    explicit FileSystem(DriveTable drives = {});
+
+    QString hostPath(const QString& path) const;
+
+    // A regular file (not a folder) exists at the path. Never raises.
+    bool FileExists(const QString& path) const;
+    bool FolderExists(const QString& path) const;
+    // Creates one folder level; raises 76 when the parent is missing, 70 when denied,
+    // 58 ("File already exists") when the name is taken.
+    void CreateFolder(const QString& path) const;
+    // Replaces the file's content atomically (a crash leaves the old file whole).
+    void CreateTextFile(const QString& path, const QByteArray& content) const;
+    // The whole content; raises 53 when missing, 70 when unreadable, 62 when empty.
+    QByteArray ReadAll(const QString& path) const;
+
+    const DriveTable& drives() const { return drives_; }
+
+private:
+    DriveTable drives_;
+};
+
+}  // namespace qx

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace qx::xml {
+
+class Document;
+
+// A non-owning handle on a node of a Document (the document owns every node). A null
+// Node is what a selection that found nothing gives: using it raises 91.
+class Node {
+public:
+    Node() = default;
+
+    bool isNull() const { return node_ == nullptr; }
+    explicit operator bool() const { return !isNull(); }
+    bool isElement() const;        // false for null, comments, text, ...
+    QString nodeName() const;      // raises 91 when null
+
+    // Text of the node and its descendants, leading and trailing white space trimmed.
+    QString text() const;
+    void setText(const QString& text);  // replaces all children by one text node
+
+    // XPath 1.0 relative to this node; null Node when nothing matches.
+    Node selectSingleNode(const QString& xpath) const;
+    // The first child element of that name; null Node when none.
+    Node childElement(const QString& name) const;
+    // Every child node in document order (elements, comments, ...).
+    QList<Node> childNodes() const;
+    // Raises 13 (type mismatch) unless the node is an element: "taken as an element".
+    const Node& asElement() const;
+
+    std::optional<QString> attribute(const QString& name) const;
+    void appendChild(const Node& child);  // child must belong to the same document
+
+    // For the wrapper's own use.
+    explicit Node(void* node) : node_(node) {}
+    void* raw() const { return node_; }
+
+private:
+    void* node_ = nullptr;
+};
+
+// A DOM document over libxml2. Every file is untrusted: parsed from memory without
+// network, external entities or DTD loading; a document declaring entities is refused.
+// White-space-only text between elements is dropped on load.
+class Document {
+public:
+    Document();
+    ~Document();
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    // False, and an empty document, on any failure (missing, unreadable, malformed).
+    bool load(const QString& path);
+    bool loadXml(const QByteArray& xml);
+    // Libxml2's/the wrapper's last message from load() or transformNode(); never printed.
+    QString parseError() const;
+
+    bool isEmpty() const;  // no document element
+    // Saves atomically; raises (75 / 70 / 76) when the file cannot be written.
+    void save(const QString& path) const;
+    QByteArray toXml() const;
+
+    Node documentElement() const;                        // null when empty
+    Node selectSingleNode(const QString& xpath) const;   // from the document node
+    Node createElement(const QString& name);             // not attached anywhere yet
+
+    // Runs this document through the style sheet document. The sheet may read files only
+    // inside the folder tree it was loaded from, write nothing, reach no network; raises
+    // an error (number 5 unless told otherwise) with libxslt's message when it fails.
+    QByteArray transformNode(const Document& stylesheet) const;
+
+    // The host path the document was loaded from (empty when loaded from memory).
+    QString sourcePath() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
+
+}  // namespace qx::xml

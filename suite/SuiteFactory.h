@@ -1,0 +1,55 @@
+#pragma once
+
+#include "SuiteComponents.h"
+#include "platform/DriveTable.h"
+#include "platform/FileSystem.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace qx::suite {
+
+// How the library obtains the suite's components, the drive table and the system
+// directory. One process-wide instance (suite::factory()); tests replace it with fakes
+// or with creators that fail. A creator that is empty or returns nothing makes the
+// create* functions raise error 429.
+struct SuiteFactory {
+    std::function<std::unique_ptr<ServerSettings>()> serverSettings;
+    std::function<std::unique_ptr<SettingsStore>()> settingsStore;
+    std::function<std::unique_ptr<SystemInfo>()> systemInfo;
+    std::function<std::unique_ptr<FavoritesFolder>()> favoritesFolder;
+    std::function<std::unique_ptr<FavoritesStore>()> favoritesStore;
+    std::function<DriveTable()> driveTable;           // empty: no drive mapped
+    std::function<QString()> systemDirectory;         // empty: the platform default
+};
+
+// The factory the library uses now (the INI-backed one until replaced).
+SuiteFactory& factory();
+// Replaces the factory; returns the previous one.
+SuiteFactory setFactory(SuiteFactory replacement);
+
+// Replaces the factory for a scope (tests).
+class ScopedFactory {
+public:
+    explicit ScopedFactory(SuiteFactory replacement) : previous_(setFactory(std::move(replacement))) {}
+    ~ScopedFactory() { setFactory(std::move(previous_)); }
+    ScopedFactory(const ScopedFactory&) = delete;
+    ScopedFactory& operator=(const ScopedFactory&) = delete;
+
+private:
+    SuiteFactory previous_;
+};
+
+std::unique_ptr<ServerSettings> createServerSettings();
+std::unique_ptr<SettingsStore> createSettingsStore();
+std::unique_ptr<SystemInfo> createSystemInfo();
+std::unique_ptr<FavoritesFolder> createFavoritesFolder();
+std::unique_ptr<FavoritesStore> createFavoritesStore();
+// A file-system object that maps drive names through the factory's drive table.
+FileSystem createFileSystem();
+// The system directory ending with a separator, or empty.
+QString systemDirectory();
+
+}  // namespace qx::suite

@@ -1,0 +1,61 @@
+# Shared by scripts/demo and scripts/test (sourced, not run).
+
+# The repository root, whatever the caller's current folder.
+QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# What building and running qx-admin needs on Debian 12.
+QX_BUILD_PACKAGES=(
+    build-essential cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
+    libxml2-dev libxslt1-dev
+)
+# What the tests need on top.
+QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth)
+
+qx_say() {
+    printf '==> %s\n' "$*"
+}
+
+# Runs a command as root: directly when we are root, else through sudo.
+qx_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    else
+        sudo "$@"
+    fi
+}
+
+# Installs the given Debian packages that are not installed yet. Does nothing (and needs
+# no network) when all of them are there already.
+qx_install_packages() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null | grep -qx installed; then
+            missing+=("$pkg")
+        fi
+    done
+    if [ "${#missing[@]}" -eq 0 ]; then
+        qx_say "Debian packages already installed"
+        return 0
+    fi
+    qx_say "Installing Debian packages: ${missing[*]}"
+    qx_as_root env DEBIAN_FRONTEND=noninteractive apt-get update
+    qx_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+# Configures a build folder: qx_configure BUILD_DIR [cmake options...]. Ninja is used
+# when present, else Make.
+qx_configure() {
+    local build_dir=$1
+    shift
+    local generator="Unix Makefiles"
+    if command -v ninja >/dev/null 2>&1; then
+        generator=Ninja
+    fi
+    # A folder configured earlier with the other generator cannot be reused.
+    if [ -f "$build_dir/CMakeCache.txt" ] &&
+        ! grep -qx "CMAKE_GENERATOR:INTERNAL=$generator" "$build_dir/CMakeCache.txt"; then
+        rm -rf "$build_dir"
+    fi
+    cmake -S "$QX_ROOT" -B "$build_dir" -G "$generator" "$@"
+}

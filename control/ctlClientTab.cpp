@@ -1,0 +1,472 @@
+#include "ctlClientTab.h"
+
+#include "QtMessageBoxes.h"
+#include "browse/frmServerBrowse.h"
+#include "control/modGlobal.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/FileSystem.h"
+#include "platform/StringTable.h"
+#include "suite/SuiteFactory.h"
+#include "verify/CVerifyUserFav.h"
+
+#include "ui_ctlClientTab.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QShowEvent>
+
+using qx::LoadResString;
+using qx::currentError;
+using qx::passOn;
+
+namespace {
+
+const QString kCdDriveType = QStringLiteral("CD-ROM drive");
+const QString kInstallFile = QStringLiteral("QXInstall.ini");
+const QString kCdServerFolder = QStringLiteral("\\Corvane\\QX_Server\\");
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
+    : QWidget(parent),
+      ui(std::make_unique<Ui::ctlClientTab>()),
+      ownBoxes_(boxes ? nullptr : std::make_unique<qx::QtMessageBoxes>(this)),
+      boxes_(boxes ? *boxes : *ownBoxes_)
+{
+    ui->setupUi(this);
+    // A Designer file holds whole point sizes only; the page's font is Tahoma 8.25 pt.
+    QFont pageFont = font();
+    pageFont.setPointSizeF(8.25);
+    setFont(pageFont);
+
+    // An option's handler runs whenever it becomes selected, by the user or from code, and
+    // never when it is selected already: one path, so nothing runs twice and a click on the
+    // selected option (which changes nothing) runs nothing.
+    const auto onSelected = [this](QRadioButton* option, void (ctlClientTab::*handler)()) {
+        connect(option, &QRadioButton::toggled, this, [this, handler](bool checked) {
+            if (checked)
+                (this->*handler)();
+        });
+    };
+    onSelected(ui->optButSDS, &ctlClientTab::optButSDS_Click);
+    onSelected(ui->optButUPS, &ctlClientTab::optButUPS_Click);
+    onSelected(ui->optButCD, &ctlClientTab::optButCD_Click);
+    connect(ui->cmdServerBrowse, &QPushButton::clicked, this, &ctlClientTab::cmdServerBrowse_Click);
+    connect(ui->cboSelArea, &QComboBox::activated, this, [this] { runForUser(&ctlClientTab::cboSelArea_Click); });
+    connect(ui->cmdVerify, &QPushButton::clicked, this, &ctlClientTab::cmdVerify_Click);
+    connect(ui->cmdCancelVerif, &QPushButton::clicked, this, [this] { runForUser(&ctlClientTab::cmdCancelVerif_Click); });
+
+    UserControl_Initialize();
+}
+
+ctlClientTab::~ctlClientTab() = default;
+
+// ---------------------------------------------------------------------------------------
+// Creation, display and the area switch
+
+void ctlClientTab::UserControl_Initialize()
+{
+    // report 1001; captions after the failing one keep their design-time text
+    try {
+        ui->lblArea->setText(LoadResString(101));
+        ui->lblNote->setText(LoadResString(102));
+        ui->fraServerSelect->setTitle(LoadResString(103));
+        ui->lblUse->setText(LoadResString(104));
+        ui->lblPathCaption->setText(LoadResString(109));
+        ui->optButSDS->setText(LoadResString(105));
+        ui->optButCD->setText(LoadResString(107));
+        ui->optButUPS->setText(LoadResString(106));
+        ui->cmdServerBrowse->setText(LoadResString(108));
+
+        ui->cboSelArea->addItem(LoadResString(112));
+        ui->cboSelArea->addItem(LoadResString(113));
+        // No area is chosen until the control is shown.
+        ui->cboSelArea->setCurrentIndex(-1);
+
+        ui->cmdVerify->setText(LoadResString(116));
+        ui->cmdCancelVerif->setText(LoadResString(117));
+        ui->lblVeriffav->setText(LoadResString(118));
+        ui->fraVerifyUserFav->setTitle(LoadResString(118));
+        ui->lblpath->setText(LoadResString(119));
+
+        ui->cmdCancelVerif->setEnabled(false);
+    } catch (...) {
+        qx::Reporter(boxes_, gErrMsg).report(1001, QStringLiteral("ctlClientTab UserControl_Initialize"), currentError());
+    }
+}
+
+void ctlClientTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Only a change to visible counts; a window system re-showing a restored window does not.
+    if (!event->spontaneous())
+        UserControl_Show();
+}
+
+void ctlClientTab::UserControl_Show()
+{
+    // silent: a failing step ends the display without a message
+    try {
+        const auto favorites = qx::suite::createFavoritesFolder();
+        if (!userMode_)
+            return;
+        ui->lblfavpath->setText(favorites->Location());
+        ui->lblServerPath->setText(funLoadQXServer());
+        ServerOptionsInit();
+        selectArea(0);
+    } catch (...) {
+    }
+}
+
+void ctlClientTab::selectArea(int index)
+{
+    // Setting the index of the list does not notify when the item is chosen already.
+    ui->cboSelArea->setCurrentIndex(index);
+    cboSelArea_Click();
+}
+
+void ctlClientTab::runForUser(void (ctlClientTab::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (...) {
+        const qx::Error e = currentError();
+        qx::Reporter(boxes_, gErrMsg).reportNumber(e.source(), e, qx::BoxIcon::Information);
+    }
+}
+
+void ctlClientTab::cboSelArea_Click()
+{
+    // pass on as "ctlClientTab cboSelArea_Click"
+    try {
+        const QString chosen = ui->cboSelArea->currentText();
+        if (chosen == LoadResString(112)) {
+            ui->fraVerifyUserFav->setVisible(false);
+            ui->fraServerSelect->setVisible(true);
+        }
+        if (chosen == LoadResString(113)) {
+            ui->fraVerifyUserFav->setVisible(true);
+            ui->fraServerSelect->setVisible(false);
+        }
+        if (!gLocationValid)
+            ServerOptionsInit();
+    } catch (...) {
+        passOn(currentError(), QStringLiteral("ctlClientTab cboSelArea_Click"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Install type
+
+QString ctlClientTab::GetSystemDir()
+{
+    // ignore: a failing statement is skipped
+    QString folder;
+    QString result;
+    qx::ignoreErrors([&] { folder = qx::suite::systemDirectory(); });
+    qx::ignoreErrors([&] {
+        if (!folder.isEmpty())
+            result = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
+                         ? folder
+                         : folder + QLatin1Char('\\');
+    });
+    return result;
+}
+
+QString ctlClientTab::GetInstallType()
+{
+    // report 1005; every step that can fail comes before the result is set
+    QString result;
+    try {
+        const qx::FileSystem fileSystem = qx::suite::createFileSystem();
+        const QString installFile = GetSystemDir() + kInstallFile;
+        if (fileSystem.FileExists(installFile)) {
+            // Single-byte text; the three names are plain ASCII.
+            const QString content = QString::fromLatin1(fileSystem.ReadAll(installFile));
+            if (content.contains(QLatin1String("ServerLocation")) && content.contains(QLatin1String("ProductCount"))
+                && content.contains(QLatin1String("InstallDirectory")))
+                result = QStringLiteral("Full");
+            if (result != QLatin1String("Full")) {
+                const auto serverSettings = qx::suite::createServerSettings();
+                const auto systemInfo = qx::suite::createSystemInfo();
+                QString drive = serverSettings->GetQXDefaultServer().left(2);
+                result = systemInfo->GetDriveTypeForName(drive) == kCdDriveType ? QStringLiteral("CD")
+                                                                                : QStringLiteral("Client");
+            }
+        }
+        if (result.isEmpty())
+            result = QStringLiteral("Client");
+    } catch (...) {
+        qx::Reporter(boxes_, gErrMsg).report(1005, QStringLiteral("ctlClientTab GetInstallType()"), currentError());
+    }
+    return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Server selection
+
+QString ctlClientTab::funLoadQXServer()
+{
+    // report 1020; the result stays empty
+    QString result;
+    try {
+        const auto serverSettings = qx::suite::createServerSettings();
+        if (serverSettings)
+            result = serverSettings->GetQXServer();
+    } catch (...) {
+        qx::Reporter(boxes_, gErrMsg).report(1020, QStringLiteral("ctlClient funLoadQXServer"), currentError());
+    }
+    return result;
+}
+
+void ctlClientTab::selectOption(QRadioButton* option)
+{
+    // Selecting runs the option's handler through its toggled signal.
+    if (!option->isChecked())
+        option->setChecked(true);
+}
+
+void ctlClientTab::ServerOptionsInit()
+{
+    // pass on as "ctlClient ServerOptionsInit"
+    try {
+        const auto settingsStore = qx::suite::createSettingsStore();
+        const auto serverSettings = qx::suite::createServerSettings();
+        using qx::suite::kCorvaneKey;
+        using qx::suite::kHKeyCurrentUser;
+        using qx::suite::kUserServerValue;
+
+        const QString userServer = serverSettings->vGetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue);
+        QString mode;
+        if (userServer.isEmpty()) {
+            // First run: the install type decides.
+            serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False"));
+            settingsStore->setUseType(GetInstallType());
+            mode = settingsStore->UseType();
+        } else if (sameText(userServer, QStringLiteral("False"))) {
+            mode = QStringLiteral("full");
+        } else if (sameText(userServer, QStringLiteral("True"))) {
+            mode = sameText(settingsStore->UseType(), QStringLiteral("cd")) ? QStringLiteral("cd") : QStringLiteral("user");
+        }
+
+        QRadioButton* option = ui->optButSDS;
+        if (sameText(mode, QStringLiteral("user")))
+            option = ui->optButUPS;
+        else if (sameText(mode, QStringLiteral("cd")))
+            option = ui->optButCD;
+        selectOption(option);
+        ui->cmdServerBrowse->setEnabled(option == ui->optButUPS);
+    } catch (...) {
+        passOn(currentError(), QStringLiteral("ctlClient ServerOptionsInit"));
+    }
+}
+
+void ctlClientTab::optButSDS_Click()
+{
+    // report 1002
+    try {
+        const auto serverSettings = qx::suite::createServerSettings();
+        const QString defaultServer = serverSettings->GetQXDefaultServer();
+        ui->lblServerPath->setText(defaultServer);
+        gServerPath = defaultServer;
+        gUseUserServer = false;
+        if (!sameText(funLoadQXServer(), gServerPath))
+            emit OnServerChange();
+        ui->cmdServerBrowse->setEnabled(false);
+    } catch (...) {
+        qx::Reporter(boxes_, gErrMsg).report(1002, QStringLiteral("ctlClientTab optButSDS_Click"), currentError());
+    }
+}
+
+void ctlClientTab::optButUPS_Click()
+{
+    // report 1003; the path stays as it is until a location is browsed to
+    try {
+        ui->cmdServerBrowse->setEnabled(true);
+    } catch (...) {
+        qx::Reporter(boxes_, gErrMsg).report(1003, QStringLiteral("ctlClientTab optButUPS_Click"), currentError());
+    }
+}
+
+void ctlClientTab::optButCD_Click()
+{
+    // report 1004
+    try {
+        const auto systemInfo = qx::suite::createSystemInfo();
+        const qx::FileSystem fileSystem = qx::suite::createFileSystem();
+        QString found;
+        for (char letter = 'A'; letter <= 'Z' && found.isEmpty(); ++letter) {
+            QString drive = QLatin1Char(letter) + QStringLiteral(":");
+            if (systemInfo->GetDriveTypeForName(drive) != kCdDriveType)
+                continue;
+            const QString docs = drive + kCdServerFolder + QStringLiteral("Docs\\");
+            const bool hasIndex = fileSystem.FileExists(docs + QStringLiteral("index.htm"));
+            const bool hasSelection = fileSystem.FileExists(docs + QStringLiteral("QX_Selection.xml"));
+            if (hasIndex && hasSelection)
+                found = drive;
+        }
+        if (!found.isEmpty()) {
+            gServerPath = found + kCdServerFolder;
+            gUseUserServer = true;
+            ui->lblServerPath->setText(gServerPath);
+            ui->cmdServerBrowse->setEnabled(false);
+            emit OnServerChange();
+        } else {
+            boxes_.inform(LoadResString(2001), QString());
+            // Back to the stored choice; when that is the CD again, nothing runs a second time.
+            ServerOptionsInit();
+        }
+    } catch (...) {
+        qx::Reporter(boxes_, gErrMsg).report(1004, QStringLiteral("ctlClientTab optButCD_Click"), currentError());
+    }
+}
+
+frmServerBrowse& ctlClientTab::browseDialog()
+{
+    if (!serverBrowse_)
+        serverBrowse_ = std::make_unique<frmServerBrowse>(boxes_, this);
+    return *serverBrowse_;
+}
+
+void ctlClientTab::cmdServerBrowse_Click()
+{
+    browseForServer([](frmServerBrowse& dialog) { dialog.showModal(); });
+}
+
+void ctlClientTab::browseForServer(const std::function<void(frmServerBrowse&)>& useDialog)
+{
+    // report 1006 under the Browse button's title
+    try {
+        useDialog(browseDialog());
+        if (gLocationValid) {
+            gUseUserServer = true;
+            emit OnServerChange();
+            ui->lblServerPath->setText(gServerPath);
+        }
+    } catch (...) {
+        qx::Reporter(boxes_, gErrMsg).report(1006, QStringLiteral("ctlClientTab cmdServerBrowse_Click"), currentError());
+    }
+}
+
+void ctlClientTab::Server_Change()
+{
+    // pass on as "ctlClientTab Server_Change"; what was stored before a failure stays stored
+    try {
+        const auto serverSettings = qx::suite::createServerSettings();
+        // A folder chosen inside a server's Docs folder stands for the server itself.
+        const qsizetype docs = gServerPath.indexOf(QLatin1String("Docs"));
+        if (docs >= 0)
+            gServerPath.truncate(docs);
+        const auto settingsStore = qx::suite::createSettingsStore();
+        using qx::suite::kCorvaneKey;
+        using qx::suite::kHKeyCurrentUser;
+        using qx::suite::kUserServerValue;
+
+        if (gUseUserServer) {
+            if (ui->optButUPS->isChecked()) {
+                settingsStore->setUseType(QStringLiteral("Client"));
+                serverSettings->SetQXServer(gServerPath, true);
+            }
+            if (ui->optButCD->isChecked()) {
+                settingsStore->setUseType(QStringLiteral("CD"));
+                serverSettings->SetQXServer(gServerPath, true);
+                serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("True"));
+            }
+        } else if (ui->optButSDS->isChecked()) {
+            settingsStore->setUseType(GetInstallType());
+            serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False"));
+        }
+        ui->lblServerPath->setText(gServerPath);
+    } catch (...) {
+        passOn(currentError(), QStringLiteral("ctlClientTab Server_Change"));
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Choices without a window
+
+bool ctlClientTab::chooseSystemDefault()
+{
+    selectOption(ui->optButSDS);
+    return ui->optButSDS->isChecked() && !gUseUserServer;
+}
+
+bool ctlClientTab::chooseServerCD()
+{
+    selectOption(ui->optButCD);
+    return ui->optButCD->isChecked() && gUseUserServer;
+}
+
+bool ctlClientTab::chooseUserServer(const QString& folder)
+{
+    selectOption(ui->optButUPS);
+    if (!ui->optButUPS->isChecked() || !ui->cmdServerBrowse->isEnabled())
+        return false;
+    bool accepted = false;
+    browseForServer([&](frmServerBrowse& dialog) { accepted = dialog.chooseFolder(folder); });
+    return accepted && gLocationValid && gUseUserServer && ui->optButUPS->isChecked();
+}
+
+QString ctlClientTab::selectedOptionName() const
+{
+    if (ui->optButSDS->isChecked())
+        return QStringLiteral("system default");
+    if (ui->optButUPS->isChecked())
+        return QStringLiteral("user preferred");
+    if (ui->optButCD->isChecked())
+        return QStringLiteral("CD-ROM");
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------
+// Verification panel
+
+void ctlClientTab::cmdVerify_Click()
+{
+    // report 1022 under "ctlClientTab::cmdVerify _Click"
+    try {
+        ui->cmdVerify->setEnabled(false);
+        ui->cmdCancelVerif->setEnabled(true);
+        objVerifyFav = std::make_unique<CVerifyUserFav>(boxes_, gErrMsg);
+        objVerifyFav->PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
+        if (!objVerifyFav->VerifyUserFavorites())
+            boxes_.inform(QStringLiteral("Verification Terminated."), QString());
+        objVerifyFav.reset();
+    } catch (...) {
+        objVerifyFav.reset();
+        qx::Reporter(boxes_, gErrMsg).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), currentError());
+    }
+    // Back to idle after an error too: a Verify button left disabled could never be used
+    // again for the life of the page.
+    ui->cmdVerify->setEnabled(true);
+    ui->pgbarProgress->setValue(0);
+    ui->cmdCancelVerif->setEnabled(false);
+    bCancelVerif = false;
+}
+
+void ctlClientTab::cmdCancelVerif_Click()
+{
+    // no trap: an error goes to the caller
+    boxes_.inform(LoadResString(2010), QString());
+    bCancelVerif = true;
+}
+
+void ctlClientTab::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
+{
+    // pass on to the engine as "ctlClient::objVerifyFav_PercentDone() "
+    try {
+        ui->pgbarProgress->setValue(qRound(afPercent));
+        // The only moment of a run at which a click on Cancel verification is seen.
+        QCoreApplication::processEvents();
+        bCancel = bCancelVerif;
+    } catch (...) {
+        passOn(currentError(), QStringLiteral("ctlClient::objVerifyFav_PercentDone() "));
+    }
+}

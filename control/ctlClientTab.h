@@ -1,0 +1,108 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class ctlClientTab;
+}
+class CVerifyUserFav;
+class frmServerBrowse;
+class QRadioButton;
+class QShowEvent;
+
+// The "Client" tab page of the QX Administration utility: the one public control of the
+// library QX_DIDuroraRAD. The host creates it, shows it, listens to OnServerChange and
+// calls Server_Change to store the choice shown on the tab.
+class ctlClientTab : public QWidget {
+    Q_OBJECT
+    // The identities the host binds to; an ActiveX server framework exposes them from here.
+    Q_CLASSINFO("TypeLibrary", "QX_DIDuroraRAD")
+    Q_CLASSINFO("TypeLibraryHelpString", "DERuroriZIV")
+    Q_CLASSINFO("TypeLibraryID", "{923E9AE5-EF14-4AE8-B406-996067912CC2}")
+    Q_CLASSINFO("ClassID", "{D2A3E50E-02C9-40B0-9854-13C620150D02}")
+    Q_CLASSINFO("Interface", "_ctlClientTab")
+    Q_CLASSINFO("InterfaceID", "{11E2F18D-4FDA-479C-9958-EB92994326C3}")
+    Q_CLASSINFO("EventsInterface", "__ctlClientTab")
+    Q_CLASSINFO("EventsID", "{8B65D8F7-B8AE-482D-8160-EA1B40025165}")
+    Q_CLASSINFO("DISPID Server_Change", "0x60030002")
+    Q_CLASSINFO("DISPID GetInstallType", "0x6003000D")
+    Q_CLASSINFO("DISPID OnServerChange", "1")
+
+public:
+    // Without message boxes of its own the tab shows QMessageBoxes over itself.
+    explicit ctlClientTab(QWidget* parent = nullptr, qx::MessageBoxes* boxes = nullptr);
+    ~ctlClientTab() override;
+
+    // The container's ambient user mode: true when running, false in a designer.
+    void setUserMode(bool userMode) { userMode_ = userMode; }
+    bool userMode() const { return userMode_; }
+
+    // Stores the choice shown on the tab. Raises qx::Error (source "ctlClientTab Server_Change").
+    Q_INVOKABLE void Server_Change();
+    // "Full", "Client" or "CD"; empty after a reported error.
+    Q_INVOKABLE QString GetInstallType();
+
+    // The choices of the tab without a window, as a user makes them (the command line).
+    // Each returns whether the tab now holds that choice; Server_Change stores it.
+    bool chooseSystemDefault();
+    bool chooseServerCD();
+    // The folder is walked to and accepted in the browse dialog as a user would.
+    bool chooseUserServer(const QString& folder);
+    // "system default", "user preferred", "CD-ROM", or empty when no option is selected.
+    QString selectedOptionName() const;
+
+    qx::MessageBoxes& messageBoxes() const { return boxes_; }
+
+signals:
+    // The choice shown on the tab changed and is not stored yet.
+    void OnServerChange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void UserControl_Initialize();
+    void UserControl_Show();
+    void cboSelArea_Click();
+
+    QString GetSystemDir();
+
+    void ServerOptionsInit();
+    QString funLoadQXServer();
+    void optButSDS_Click();
+    void optButUPS_Click();
+    void optButCD_Click();
+    void cmdServerBrowse_Click();
+
+    void cmdVerify_Click();
+    void cmdCancelVerif_Click();
+    void objVerifyFav_PercentDone(float afPercent, bool& bCancel);
+
+    // Chooses an area from code; the area switch runs even when the item was chosen already.
+    void selectArea(int index);
+    // Runs a handler that leaves its errors to its caller on behalf of the user: nobody
+    // above a click takes an error, so it is shown ("<number>: <description>", titled
+    // with its source) instead of escaping into the event loop.
+    void runForUser(void (ctlClientTab::*handler)());
+    // Selects an option from code; its handler runs only when it was not selected.
+    void selectOption(QRadioButton* option);
+    // The Browse button's work, with the dialog either shown or walked without a window.
+    void browseForServer(const std::function<void(frmServerBrowse&)>& useDialog);
+    frmServerBrowse& browseDialog();
+
+    std::unique_ptr<Ui::ctlClientTab> ui;
+    std::unique_ptr<qx::MessageBoxes> ownBoxes_;
+    qx::MessageBoxes& boxes_;
+    bool userMode_ = true;
+    // One shared browse dialog, created the first time Browse needs it.
+    std::unique_ptr<frmServerBrowse> serverBrowse_;
+    // The engine of the running verification; empty otherwise.
+    std::unique_ptr<CVerifyUserFav> objVerifyFav;
+    bool bCancelVerif = false;
+};

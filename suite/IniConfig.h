@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/DriveTable.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace qx::suite {
+
+// The suite's INI file as the components see it. Every call opens the file anew, so a
+// value written by one component is read by the next one created; a missing file
+// reads as empty and is not created by reading. Writes are flushed at once and raise
+// 70 when the file cannot be written.
+class IniConfig {
+public:
+    explicit IniConfig(QString path) : path_(std::move(path)) {}
+
+    const QString& path() const { return path_; }
+
+    // "section/key" as stored; nothing when absent. A value that the INI syntax splits
+    // into a list (an unquoted comma) comes back joined by ", ".
+    std::optional<QString> value(const QString& key) const;
+    QString text(const QString& key) const { return value(key).value_or(QString()); }
+
+    // Writes several values in one go (one flush, one error check).
+    void setValues(const QList<QPair<QString, QString>>& values) const;
+    void setValue(const QString& key, const QString& value) const { setValues({{key, value}}); }
+
+    // The stored key of a section that equals `key` ignoring letter case, preferring an
+    // exact match; nothing when there is none.
+    std::optional<QString> findKeyIgnoringCase(const QString& section, const QString& key) const;
+
+    // [FavoritesFolder] Location, ending with a separator; the per-user data folder when
+    // the key is absent, empty when it is set empty.
+    QString favoritesLocation() const;
+    // [DriveRoots] with the types of [DriveTypes]; the mounted optical media when no root
+    // is configured.
+    DriveTable driveTable() const;
+    // [DriveTypes] for a letter; empty when not configured.
+    QString configuredDriveType(QChar letter) const;
+
+private:
+    QString path_;
+};
+
+// A folder path with a separator at its end ("/" added unless it ends with "/" or "\");
+// empty stays empty.
+QString withTrailingSeparator(const QString& folder);
+
+}  // namespace qx::suite

@@ -1,0 +1,259 @@
+#include "IniFavoritesStore.h"
+
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/Xml.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+namespace qx::suite {
+
+namespace {
+
+const QString kFavoritesFile = QStringLiteral("QX_TOC.xml");
+const QString kFieldSeparator = QStringLiteral("@qx@");
+const QString kAcronymPrefix = QStringLiteral("QXUB");
+constexpr int kLinkFields = 4;
+constexpr int kMaxAcronyms = 100000;
+constexpr qint32 kPageKind = 1;
+
+// The favourites folder on this machine, and the files inside it.
+class Folder {
+public:
+    explicit Folder(const IniConfig& config) : location_(config.favoritesLocation()), files_(config.driveTable())
+    {
+        if (location_.isEmpty())
+            throw Error(err::PathNotFound, QStringLiteral("No favourites folder is configured."));
+        host_ = QDir::cleanPath(files_.hostPath(location_));
+    }
+
+    const QString& host() const { return host_; }
+
+    // A file named relative to the folder, as the favourites name it ("\" separators). It
+    // has to stay inside the folder: the store writes only the user's own favourites.
+    QString file(const QString& relative) const
+    {
+        const QString path = QDir::cleanPath(files_.hostPath(location_ + relative));
+        if (!path.startsWith(host_ + QLatin1Char('/')))
+            throw Error(err::PathFileAccessError,
+                        QStringLiteral("The favourites file \"%1\" lies outside the favourites folder.").arg(relative));
+        return path;
+    }
+
+private:
+    QString location_;
+    FileSystem files_;
+    QString host_;
+};
+
+void loadOrRaise(xml::Document& doc, const QString& path)
+{
+    if (doc.load(path))
+        return;
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw Error(err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+    if (!info.isReadable())
+        throw Error(err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
+    throw Error(err::InvalidProcedureCall,
+                QStringLiteral("The favourites file \"%1\" cannot be read: %2").arg(path, doc.parseError()));
+}
+
+xml::Node rootNamed(const xml::Document& doc, const QString& name, const QString& path)
+{
+    const xml::Node root = doc.documentElement();
+    if (root.isNull() || root.nodeName() != name)
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The favourites file \"%1\" has no %2 element at its root.").arg(path, name));
+    return root;
+}
+
+void appendTextElement(xml::Document& doc, xml::Node parent, const QString& name, const QString& text)
+{
+    xml::Node child = doc.createElement(name);
+    child.setText(text);
+    parent.appendChild(child);
+}
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+// A new book favourites file. The book's own link names the book file itself, a target
+// that exists as long as the book does, so the book does not show up as a bad link.
+QByteArray newBookFile(const QString& bookName, const QString& bookFile)
+{
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<Book_Master>\n"
+               "  <Book>\n"
+               "    <Book_Name>%1</Book_Name>\n"
+               "    <Book_File type=\"xml\">%2</Book_File>\n"
+               "  </Book>\n"
+               "  <Book_Headings/>\n"
+               "</Book_Master>\n")
+        .arg(escaped(bookName), escaped(bookFile))
+        .toUtf8();
+}
+
+// Copies a book favourites file and appends one level-1 heading to its (first) heading
+// list, keeping everything else as it stands, attributes and comments included.
+QByteArray headingSheet(const QString& displayName, const QString& relativePath)
+{
+    const QString heading = QStringLiteral(
+                                "<Heading level=\"H1\" type=\"htm\">"
+                                "<HName><xsl:text>%1</xsl:text></HName>"
+                                "<HFile><xsl:text>%2</xsl:text></HFile>"
+                                "</Heading>")
+                                .arg(escaped(displayName), escaped(relativePath));
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+               "<xsl:output method=\"xml\" encoding=\"UTF-8\"/>\n"
+               "<xsl:template match=\"@*|node()\">"
+               "<xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>"
+               "</xsl:template>\n"
+               "<xsl:template match=\"/Book_Master/Book_Headings[1]\">"
+               "<xsl:copy><xsl:apply-templates select=\"@*|node()\"/>%1</xsl:copy>"
+               "</xsl:template>\n"
+               "<xsl:template match=\"/Book_Master[not(Book_Headings)]\">"
+               "<xsl:copy><xsl:apply-templates select=\"@*|node()\"/><Book_Headings>%1</Book_Headings></xsl:copy>"
+               "</xsl:template>\n"
+               "</xsl:stylesheet>\n")
+        .arg(heading)
+        .toUtf8();
+}
+
+}  // namespace
+
+QString IniFavoritesStore::GetCompleteFilePath(QString& fileReference)
+{
+    const QString server = config_.text(QStringLiteral("ServerSettings/CurrentServer"));
+    if (server.isEmpty())
+        return fileReference;
+    if (server.endsWith(QLatin1Char('\\')) || server.endsWith(QLatin1Char('/')))
+        return server + fileReference;
+    return server + QLatin1Char('\\') + fileReference;
+}
+
+void IniFavoritesStore::AddNodeToFav(const QString& linkString)
+{
+    const QStringList fields = linkString.split(kFieldSeparator);
+    if (fields.size() != kLinkFields || fields.last().trimmed().isEmpty())
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The favourites link \"%1\" does not have four fields.").arg(linkString));
+    const QString bookName = fields.last();
+
+    const Folder folder(config_);
+    const QString favoritesPath = folder.file(kFavoritesFile);
+    xml::Document favorites;
+    if (QFileInfo::exists(favoritesPath)) {
+        loadOrRaise(favorites, favoritesPath);
+    } else {
+        favorites.loadXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><QX_Master><QX_Books/></QX_Master>");
+        QDir().mkpath(folder.host());  // a failure shows up when saving
+    }
+    xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);
+    xml::Node books = root.childElement(QStringLiteral("QX_Books"));
+    if (books.isNull()) {
+        books = favorites.createElement(QStringLiteral("QX_Books"));
+        root.appendChild(books);
+    }
+
+    QSet<QString> acronymsInUse;
+    QSet<QString> filesInUse;
+    const QList<xml::Node> entries = books.childNodes();
+    for (const xml::Node& entry : entries) {
+        if (!entry.isElement())
+            continue;
+        if (const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro")))
+            acronymsInUse.insert(acro.text().toLower());
+        if (const xml::Node file = entry.childElement(QStringLiteral("Book_File")))
+            filesInUse.insert(file.text().toLower());
+    }
+    QString acronym;
+    QString bookFile;
+    for (int n = 1;; ++n) {
+        if (n > kMaxAcronyms)
+            throw Error(err::Overflow, QStringLiteral("No free acronym is left for a new favourites book."));
+        acronym = kAcronymPrefix + QString::number(n);
+        bookFile = acronym + QStringLiteral(".xml");
+        if (!acronymsInUse.contains(acronym.toLower()) && !filesInUse.contains(bookFile.toLower())
+            && !QFileInfo::exists(folder.file(bookFile)))
+            break;
+    }
+
+    xml::Document book;
+    if (!book.loadXml(newBookFile(bookName, bookFile)))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The book name \"%1\" cannot be stored: %2").arg(bookName, book.parseError()));
+    const QString bookPath = folder.file(bookFile);
+    book.save(bookPath);
+
+    xml::Node entry = favorites.createElement(QStringLiteral("Book"));
+    appendTextElement(favorites, entry, QStringLiteral("Book_Name"), bookName);
+    appendTextElement(favorites, entry, QStringLiteral("Book_Acro"), acronym);
+    appendTextElement(favorites, entry, QStringLiteral("Book_File"), bookFile);
+    books.appendChild(entry);
+    try {
+        favorites.save(favoritesPath);
+    } catch (...) {
+        // Without its entry the new book file would only be litter.
+        QFile::remove(bookPath);
+        throw;
+    }
+}
+
+void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relativePath, QString& displayName,
+                                         qint32& kind)
+{
+    if (kind != kPageKind)
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("Entries of kind %1 cannot be filed in a favourites book.").arg(kind));
+    const QString unknownBook = QStringLiteral("No favourites book has the acronym \"%1\".").arg(bookAcronym);
+    if (bookAcronym.isEmpty())
+        throw Error(err::InvalidProcedureCall, unknownBook);
+
+    const Folder folder(config_);
+    const QString favoritesPath = folder.file(kFavoritesFile);
+    xml::Document favorites;
+    loadOrRaise(favorites, favoritesPath);
+    const xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);
+    const xml::Node books = root.childElement(QStringLiteral("QX_Books"));
+    xml::Node bookFile;
+    if (!books.isNull()) {
+        const QList<xml::Node> entries = books.childNodes();
+        for (const xml::Node& entry : entries) {
+            if (!entry.isElement())
+                continue;
+            const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
+            if (!acro.isNull() && acro.text() == bookAcronym) {
+                bookFile = entry.childElement(QStringLiteral("Book_File"));
+                break;
+            }
+        }
+    }
+    if (bookFile.isNull() || bookFile.text().isEmpty())
+        throw Error(err::InvalidProcedureCall, unknownBook);
+
+    const QString bookPath = folder.file(bookFile.text());
+    xml::Document book;
+    loadOrRaise(book, bookPath);
+    rootNamed(book, QStringLiteral("Book_Master"), bookPath);
+
+    xml::Document sheet;
+    if (!sheet.loadXml(headingSheet(displayName, relativePath)))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The entry \"%1\" cannot be stored: %2").arg(displayName, sheet.parseError()));
+    xml::Document updated;
+    if (!updated.loadXml(book.transformNode(sheet)))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The favourites file \"%1\" could not be updated: %2").arg(bookPath, updated.parseError()));
+    updated.save(bookPath);
+}
+
+}  // namespace qx::suite

@@ -1,0 +1,90 @@
+#include "IniServerSettings.h"
+
+namespace qx::suite {
+
+namespace {
+
+const QString kRegistry = QStringLiteral("Registry");
+
+QString hiveName(qint32 hive)
+{
+    switch (static_cast<quint32>(hive)) {
+    case 0x80000000u: return QStringLiteral("HKEY_CLASSES_ROOT");
+    case 0x80000001u: return QStringLiteral("HKEY_CURRENT_USER");
+    case 0x80000002u: return QStringLiteral("HKEY_LOCAL_MACHINE");
+    case 0x80000003u: return QStringLiteral("HKEY_USERS");
+    case 0x80000005u: return QStringLiteral("HKEY_CURRENT_CONFIG");
+    default:
+        return QStringLiteral("0x")
+            + QString::number(static_cast<quint32>(hive), 16).toUpper().rightJustified(8, QLatin1Char('0'));
+    }
+}
+
+// One step of the stored key. QSettings takes "/" as its group separator and drops empty
+// steps, so "%" and "/" are escaped and an empty step is written as a lone "%".
+QString escapedStep(const QString& step)
+{
+    if (step.isEmpty())
+        return QStringLiteral("%");
+    QString out;
+    out.reserve(step.size());
+    for (QChar c : step) {
+        if (c == QLatin1Char('%'))
+            out += QStringLiteral("%25");
+        else if (c == QLatin1Char('/'))
+            out += QStringLiteral("%2F");
+        else
+            out += c;
+    }
+    return out;
+}
+
+}  // namespace
+
+QString IniServerSettings::registrySettingsKey(qint32 hive, const QString& key, const QString& valueName)
+{
+    QStringList steps{hiveName(hive)};
+    const QStringList keySteps = key.split(QLatin1Char('\\'));
+    for (const QString& step : keySteps)
+        steps << escapedStep(step);
+    steps << escapedStep(valueName);
+    return steps.join(QLatin1Char('/'));
+}
+
+QString IniServerSettings::GetQXServer()
+{
+    return config_.text(QStringLiteral("ServerSettings/CurrentServer"));
+}
+
+QString IniServerSettings::GetQXDefaultServer()
+{
+    return config_.text(QStringLiteral("ServerSettings/DefaultServer"));
+}
+
+void IniServerSettings::SetQXServer(QString& folder, bool flag)
+{
+    QList<QPair<QString, QString>> values{{QStringLiteral("ServerSettings/CurrentServer"), folder}};
+    if (flag) {
+        const QString key = registrySettingsKey(kHKeyCurrentUser, kCorvaneKey, kUserServerValue);
+        const QString stored = config_.findKeyIgnoringCase(kRegistry, key).value_or(key);
+        values.append({kRegistry + QLatin1Char('/') + stored, QStringLiteral("True")});
+    }
+    config_.setValues(values);
+}
+
+// Registry keys and value names ignore letter case; the spelling first stored is kept.
+QString IniServerSettings::vGetValueName(qint32 hive, const QString& key, const QString& valueName)
+{
+    const auto stored = config_.findKeyIgnoringCase(kRegistry, registrySettingsKey(hive, key, valueName));
+    return stored ? config_.text(kRegistry + QLatin1Char('/') + *stored) : QString();
+}
+
+void IniServerSettings::SetValueName(qint32 hive, const QString& key, const QString& valueName,
+                                     const QString& value)
+{
+    const QString wanted = registrySettingsKey(hive, key, valueName);
+    const QString stored = config_.findKeyIgnoringCase(kRegistry, wanted).value_or(wanted);
+    config_.setValue(kRegistry + QLatin1Char('/') + stored, value);
+}
+
+}  // namespace qx::suite

@@ -1,0 +1,328 @@
+// Construction, the walk over the favourites, and the checks of books, headings and links.
+#include "CVerifyUserFav.h"
+
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/StringTable.h"
+#include "suite/SuiteFactory.h"
+
+#include <limits>
+
+using qx::Error;
+using qx::xml::Node;
+
+const QString CVerifyUserFav::kReportsBookName = QStringLiteral("User Favorites Verification Reports");
+const QString CVerifyUserFav::kFavoritesLink =
+    QStringLiteral("QXT@qx@dadede@qx@Corvane Administration Utility@qx@Verifying User Favorites Link");
+const QString CVerifyUserFav::kStyleSheetPath =
+    QStringLiteral("Docs\\_Global Information\\UserFav\\QX_VerifyReport.xsl");
+const QString CVerifyUserFav::kViewerProgram = QStringLiteral("bin\\StartApp.exe");
+
+namespace {
+
+const QString kHeadingSeparator = QStringLiteral("-->");
+const QString kFullLink = QStringLiteral("FullLink");
+
+// A node the procedure cannot do without: a missing one is "object variable not set".
+const Node& need(const Node& node)
+{
+    if (node.isNull())
+        throw qx::classicError(qx::err::ObjectVariableNotSet);
+    return node;
+}
+
+QString needAttribute(const Node& element, const QString& name)
+{
+    std::optional<QString> value = element.attribute(name);
+    if (!value)
+        throw qx::classicError(qx::err::ObjectVariableNotSet);
+    return *value;
+}
+
+// Counters and indexes are 16-bit: one more past 32767 is an overflow.
+void increment(qint16& counter)
+{
+    if (counter == std::numeric_limits<qint16>::max())
+        throw qx::classicError(qx::err::Overflow);
+    ++counter;
+}
+
+// The document type of a path: the three characters after its last ".", or its first
+// three characters when it has no ".".
+QString documentType(const QString& path)
+{
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path.left(3) : path.mid(dot + 1, 3);
+}
+
+// A reference that needs no joining: a share ("\\"), a drive or scheme (":"), an address
+// ("//"), or, on this platform, an absolute path.
+bool isCompleteReference(const QString& reference)
+{
+    return reference.contains(QLatin1String("\\\\")) || reference.contains(QLatin1Char(':')) ||
+           reference.contains(QLatin1String("//")) || reference.startsWith(QLatin1Char('/'));
+}
+
+}  // namespace
+
+CVerifyUserFav::CVerifyUserFav(qx::MessageBoxes& boxes, QString& errMsg, VerifyRegional regional)
+    : boxes_(boxes), errMsg_(errMsg), regional_(std::move(regional))
+{
+    Class_Initialize();
+}
+
+CVerifyUserFav::~CVerifyUserFav()
+{
+    Class_Terminate();
+}
+
+const qx::FileSystem& CVerifyUserFav::fs()
+{
+    // One file-system object for the run: the drive table does not change while it lasts,
+    // and reading it anew for every target would cost more than the existence test.
+    if (!fs_)
+        fs_.emplace(qx::suite::createFileSystem());
+    return *fs_;
+}
+
+// Handling: report, number only, critical icon; both documents released.
+void CVerifyUserFav::Class_Initialize()
+{
+    try {
+        if (!GetQX_TOCPath())
+            return;
+        mTOCDoc = std::make_unique<qx::xml::Document>();
+        mTOCDoc->load(fs().hostPath(mTOCPath));  // a file that does not parse leaves an empty document
+        if (!CheckReportXmlFile())
+            return;
+        mReportDoc = std::make_unique<qx::xml::Document>();
+        mReportDoc->load(fs().hostPath(mReportXmlPath));
+    } catch (...) {
+        mTOCDoc.reset();
+        mReportDoc.reset();
+        qx::Reporter(boxes_, errMsg_)
+            .reportNumber(QStringLiteral("CVerifyUserFav::Class_Initialize()"), qx::currentError(),
+                          qx::BoxIcon::Critical);
+    }
+}
+
+// Handling: report, number only, critical icon.
+void CVerifyUserFav::Class_Terminate()
+{
+    try {
+        mTOCDoc.reset();
+        mReportDoc.reset();
+    } catch (...) {
+        qx::ignoreErrors([&] {
+            qx::Reporter(boxes_, errMsg_)
+                .reportNumber(QStringLiteral("CVerifyUserFav::Class_Terminate()"), qx::currentError(),
+                              qx::BoxIcon::Critical);
+        });
+    }
+}
+
+// Handling: report 1009; the result stays false.
+bool CVerifyUserFav::VerifyUserFavorites()
+{
+    bool result = false;
+    mBadLinkCount = 0;
+    try {
+        if (!mReportDoc || !mTOCDoc)
+            return false;
+
+        Node links = need(need(mReportDoc->documentElement()).childElement(QStringLiteral("QX_ReportLinks")));
+        const Node books = need(need(mTOCDoc->documentElement()).childElement(QStringLiteral("QX_Books")));
+        const QList<Node> entries = books.childNodes();
+        if (entries.size() > std::numeric_limits<qint16>::max())
+            throw qx::classicError(qx::err::Overflow);
+        const qint16 count = static_cast<qint16>(entries.size());
+
+        if (count == 0) {
+            boxes_.inform(qx::LoadResString(2011), QString(), qx::BoxIcon::Exclamation);
+            return false;
+        }
+
+        qint16 index = 0;
+        for (const Node& node : entries) {
+            increment(index);
+            const Node& entry = node.asElement();
+            const Node bookFile = need(entry.childElement(QStringLiteral("Book_File")));
+            const std::optional<QString> type = bookFile.attribute(QStringLiteral("type"));
+            const QString reference = bookFile.text();
+            const QString name = need(entry.childElement(QStringLiteral("Book_Name"))).text();
+
+            if (!type) {
+                VerifyBookXmlFile(GetFavBookPath(reference), links);
+            } else {
+                QString target = GetFilepath(*type, reference);
+                if (target.isEmpty())
+                    target = reference;
+                QString location;
+                links.appendChild(VerifyandFormLink(name, target, location));
+            }
+
+            const float percent = static_cast<float>(100.0 / count * index);
+            bool cancel = false;
+            if (PercentDone)
+                PercentDone(percent, cancel);
+            if (cancel)
+                return false;
+        }
+
+        mReportDoc->save(fs().hostPath(mReportXmlPath));
+
+        if (TransformRprtXmltoHtml() && AddVerifReporttoFav()) {
+            result = true;
+            ShowReportInQX();
+        }
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()"), qx::currentError());
+        result = false;
+    }
+    return result;
+}
+
+// Handling: report 1010; entries appended before the error stay.
+void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
+{
+    try {
+        qx::xml::Document book;
+        book.load(fs().hostPath(bookPath));  // a missing or broken file shows up below
+        const Node root = need(book.documentElement());
+        const Node bookElement = need(root.childElement(QStringLiteral("Book")));
+        const Node bookFile = need(bookElement.childElement(QStringLiteral("Book_File")));
+        const QString name = need(bookElement.childElement(QStringLiteral("Book_Name"))).text();
+        const QString reference = bookFile.text();
+        const QString type = needAttribute(bookFile, QStringLiteral("type"));
+
+        const QString target = GetFilepath(type, reference);
+        if (name != kReportsBookName) {
+            QString location;
+            links.appendChild(VerifyandFormLink(name, target, location));
+        }
+
+        // The heading tree sits at Book_Master/Book_Headings: under any other root it is
+        // missing, which the heading check reports.
+        Node headings;
+        if (root.nodeName() == QLatin1String("Book_Master"))
+            headings = root.childElement(QStringLiteral("Book_Headings"));
+        VerifyLinkHeadings(name, headings, links);
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1010, QStringLiteral("CVerifyUserFav::VerifyBookXmlFile"), qx::currentError());
+    }
+}
+
+// No handler: errors go to the caller.
+Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& targetPath, QString& location)
+{
+    if (location.isEmpty())
+        location = linkName;
+
+    QString status;
+    if (fs().FileExists(targetPath)) {
+        status = qx::LoadResString(2008);
+    } else {
+        status = qx::LoadResString(2009);
+        increment(mBadLinkCount);
+    }
+
+    Node link = mReportDoc->createElement(QStringLiteral("QX_Link"));
+    const std::pair<const char*, const QString*> children[] = {
+        {"Link_Location", &location}, {"Link_Name", &linkName}, {"Link_Path", &targetPath}, {"Status", &status}};
+    for (const auto& [tag, text] : children) {
+        Node child = mReportDoc->createElement(QLatin1String(tag));
+        child.setText(*text);
+        link.appendChild(child);
+    }
+    return link;
+}
+
+// Handling: report 1012; returns what the path held (empty).
+QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& fileReference)
+{
+    QString path;
+    try {
+        QString docType;
+        if (linkType == kFullLink) {
+            QString reference = fileReference;
+            path = qx::suite::createFavoritesStore()->GetCompleteFilePath(reference);
+            docType = documentType(path);
+        } else if (isCompleteReference(fileReference)) {
+            path = fileReference;
+            docType = linkType;
+        } else {
+            // A relative "xml" reference is joined like any other: the favourites keep such
+            // files beside QX_TOC.xml, so no second copy of the last component is added.
+            docType = documentType(fileReference);
+            path = GetFavBookPath(fileReference);
+        }
+
+        if (docType.toLower() == QLatin1String("htm") && !path.isEmpty())
+            path.chop(funReturnBookmark(path).size());
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1012, QStringLiteral("CVerifyUserFav::GetFilepath"), qx::currentError());
+    }
+    return path;
+}
+
+// Handling: report 1014; returns what the result held (empty).
+QString CVerifyUserFav::funReturnBookmark(const QString& link)
+{
+    QString bookmark;
+    try {
+        const QString lower = link.toLower();
+        for (const char* extension : {".html", ".htm", ".xml", ".pdf"}) {
+            const QLatin1String ext(extension);
+            const qsizetype first = lower.indexOf(ext);
+            if (first >= 0 && first + ext.size() == lower.size())
+                return bookmark;
+        }
+        // A link with a "#" is never blank.
+        if (link.contains(QLatin1Char('#')))
+            bookmark = link.mid(link.lastIndexOf(QLatin1Char('#')));
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1014, QStringLiteral("CVerifyUserFav::funReturnBookmark"), qx::currentError());
+    }
+    return bookmark;
+}
+
+// Handling: report 1013; the book's remaining headings are not checked, entries made stay.
+void CVerifyUserFav::VerifyLinkHeadings(const QString& bookName, const Node& headings, Node& links)
+{
+    const QString h1 = QStringLiteral("H1"), h2 = QStringLiteral("H2"), h3 = QStringLiteral("H3");
+    const QString level = QStringLiteral("level");
+    try {
+        for (const Node& first : need(headings).childNodes()) {
+            if (first.asElement().attribute(level) != h1)
+                continue;
+            const QString firstPath = checkHeading(first, bookName, links);
+            for (const Node& second : first.childNodes()) {
+                if (second.asElement().attribute(level) != h2)
+                    continue;
+                const QString secondPath = checkHeading(second, firstPath, links);
+                for (const Node& third : second.childNodes()) {
+                    if (third.asElement().attribute(level) == h3)
+                        checkHeading(third, secondPath, links);
+                }
+            }
+        }
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1013, QStringLiteral("CVerifyUserFav::VerifyLinkHeadings"), qx::currentError());
+    }
+}
+
+QString CVerifyUserFav::checkHeading(const Node& heading, const QString& parentPath, Node& links)
+{
+    const QString type = needAttribute(heading, QStringLiteral("type"));
+    const QString name = need(heading.childElement(QStringLiteral("HName"))).text();
+    const QString reference = need(heading.childElement(QStringLiteral("HFile"))).text();
+    QString location = parentPath + kHeadingSeparator + name;
+    const QString target = GetFilepath(type, reference);
+    links.appendChild(VerifyandFormLink(name, target, location));
+    return location;
+}

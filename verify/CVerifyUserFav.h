@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/FileSystem.h"
+#include "platform/MessageBoxes.h"
+#include "platform/Xml.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class ReportXmlWriter;
+
+// The regional formats and the clock a verification run reads. A run uses the user's
+// own settings; tests fix both so that report names can be compared.
+struct VerifyRegional {
+    QLocale locale = QLocale::system();
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+};
+
+// The verification engine: checks the current user's favourites against the files they
+// point to, writes the report, renders it with the server's style sheet, files it among
+// the favourites and offers to show it. One object serves one run: construction finds the
+// favourites and writes the report skeleton, VerifyUserFavorites walks, publishes and asks.
+class CVerifyUserFav {
+public:
+    // errMsg is where error reports leave their text (the library's gErrMsg).
+    CVerifyUserFav(qx::MessageBoxes& boxes, QString& errMsg, VerifyRegional regional = {});
+    ~CVerifyUserFav();
+    CVerifyUserFav(const CVerifyUserFav&) = delete;
+    CVerifyUserFav& operator=(const CVerifyUserFav&) = delete;
+
+    // True only when the report was produced, filed and offered to the user.
+    bool VerifyUserFavorites();
+
+    // Raised once after each favourites entry. The handler may set lbCancel to stop the
+    // walk; whatever it throws comes back into VerifyUserFavorites and is reported there.
+    std::function<void(float Percent, bool& lbCancel)> PercentDone;
+
+    // Read access to the run's state (the panel, the host and tests).
+    const QString& tocPath() const { return mTOCPath; }
+    const QString& reportXmlPath() const { return mReportXmlPath; }
+    const QString& reportFileName() const { return mReportFileName; }
+    const QString& reportTarget() const { return mReportTarget; }
+    qint16 badLinkCount() const { return mBadLinkCount; }
+    bool hasTocDocument() const { return mTOCDoc != nullptr; }
+    bool hasReportDocument() const { return mReportDoc != nullptr; }
+    // The viewer's command line as typed (composed when the viewer is started; for logs).
+    const QString& viewerCommandLine() const { return mViewerCommandLine; }
+
+    // Fixed names of the report and its publishing.
+    static const QString kReportsBookName;   // "User Favorites Verification Reports"
+    static const QString kFavoritesLink;     // the link string given to the store
+    static const QString kStyleSheetPath;    // under the server folder
+    static const QString kViewerProgram;     // under the client folder
+
+private:
+    // Tests call the procedures one by one through this friend.
+    friend class CVerifyUserFavTest;
+
+    // Construction and end of a run.
+    void Class_Initialize();
+    void Class_Terminate();
+
+    // Report document.
+    bool CheckReportXmlFile();
+    void FormReportFileName();
+    void CreateReportXmlFile(const QString& path);
+    void GenerateXMLTag(ReportXmlWriter& contentHandler, QStringList& attributes, const QString& tagName,
+                        const QString& value);
+    QString AppendBackSlash(const QString& path);
+
+    // Book, heading and link checks.
+    void VerifyBookXmlFile(const QString& bookPath, qx::xml::Node& links);
+    qx::xml::Node VerifyandFormLink(const QString& linkName, const QString& targetPath, QString& location);
+    QString GetFilepath(const QString& linkType, const QString& fileReference);
+    void VerifyLinkHeadings(const QString& bookName, const qx::xml::Node& headings, qx::xml::Node& links);
+    QString funReturnBookmark(const QString& link);
+
+    // Publishing.
+    bool GetQX_TOCPath();
+    QString GetFavBookPath(const QString& fileName);
+    QString GetXslPath();
+    bool TransformRprtXmltoHtml();
+    bool AddVerifReporttoFav();
+    void ChangeReportsNodeName();
+    void ShowReportInQX();
+
+    // One heading of VerifyLinkHeadings; returns its heading path.
+    QString checkHeading(const qx::xml::Node& heading, const QString& parentPath, qx::xml::Node& links);
+    // The report's HTML path: the XML path with its extension ".xml" made ".html".
+    QString htmlPath() const;
+    // The file-system object of this run (drive names mapped through the suite's table).
+    const qx::FileSystem& fs();
+
+    qx::MessageBoxes& boxes_;
+    QString& errMsg_;
+    VerifyRegional regional_;
+    std::optional<qx::FileSystem> fs_;
+
+    QString mTOCPath;
+    QString mReportXmlPath;
+    QString mReportFileName;
+    std::unique_ptr<qx::xml::Document> mTOCDoc;
+    std::unique_ptr<qx::xml::Document> mReportDoc;
+    QString mReportTarget;
+    qint16 mBadLinkCount = 0;
+
+    QString mViewerCommandLine;
+};

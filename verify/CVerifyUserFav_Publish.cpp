@@ -1,0 +1,173 @@
+// Publishing: the favourites file, the style sheet, the HTML page, its filing among the
+// favourites and the final question with the viewer.
+#include "CVerifyUserFav.h"
+
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/Program.h"
+#include "platform/StringTable.h"
+#include "suite/SuiteFactory.h"
+
+using qx::xml::Node;
+
+namespace {
+
+const QString kTocFile = QStringLiteral("QX_TOC.xml");
+const QString kLinkSeparator = QStringLiteral("@qx@");
+const QString kCrLf2 = QStringLiteral("\r\n\r\n");
+
+// "QX_Master/QX_Books/Book[Book_Name='<name>']/<child>". The names put here are the
+// engine's own constants, never text read from a file.
+QString bookSelection(const QString& bookName, const QString& child)
+{
+    return QStringLiteral("QX_Master/QX_Books/Book[Book_Name='") + bookName + QStringLiteral("']/") + child;
+}
+
+}  // namespace
+
+QString CVerifyUserFav::htmlPath() const
+{
+    QString path = mReportXmlPath;
+    if (path.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        path.chop(4);
+    return path + QStringLiteral(".html");
+}
+
+// Handling: report 1007; returns false.
+bool CVerifyUserFav::GetQX_TOCPath()
+{
+    try {
+        const QString path = qx::suite::createFavoritesFolder()->Location() + kTocFile;
+        if (fs().FileExists(path)) {
+            mTOCPath = path;
+            return true;
+        }
+        boxes_.inform(qx::LoadResString(2011), QString(), qx::BoxIcon::Exclamation);
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1007, QStringLiteral("CVerifyUserFav::GetQX_TOCPath"), qx::currentError());
+    }
+    return false;
+}
+
+// Handling: report 1018; returns the empty string.
+QString CVerifyUserFav::GetFavBookPath(const QString& fileName)
+{
+    try {
+        const QString location = qx::suite::createFavoritesFolder()->Location();
+        if (location.isEmpty())
+            return fileName;
+        return AppendBackSlash(location) + fileName;
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1018, QStringLiteral("CVerifyUserFav::GetFavBookPath"), qx::currentError());
+    }
+    return QString();
+}
+
+// Handling: report 1017; returns the empty string.
+QString CVerifyUserFav::GetXslPath()
+{
+    try {
+        const QString server = qx::suite::createServerSettings()->GetQXServer();
+        return AppendBackSlash(server) + kStyleSheetPath;
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1017, QStringLiteral("CVerifyUserFav::GetXslPath"), qx::currentError());
+    }
+    return QString();
+}
+
+// Handling: report 1015; returns false and writes nothing.
+bool CVerifyUserFav::TransformRprtXmltoHtml()
+{
+    try {
+        qx::xml::Document sheet;
+        const QString xslPath = GetXslPath();
+        // The sheet comes from the server, possibly a share: the document wrapper parses it
+        // as untrusted and runs it without writes, network or reads outside its folder.
+        if (!sheet.load(fs().hostPath(xslPath))) {
+            throw qx::Error(qx::err::ObjectErrorBase + 1021,
+                            qx::LoadResString(1021) + QStringLiteral(": ") + xslPath,
+                            QStringLiteral("CVerifyUserFav::TransformRprtXmltoHtml()"));
+        }
+        const QByteArray html = mReportDoc->transformNode(sheet);
+        fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
+        return true;
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"), qx::currentError());
+    }
+    return false;
+}
+
+// Handling: report 1016; returns false.
+bool CVerifyUserFav::AddVerifReporttoFav()
+{
+    try {
+        const Node found = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, QStringLiteral("Book_Name")));
+        const auto store = qx::suite::createFavoritesStore();
+        if (found.isNull()) {
+            store->AddNodeToFav(kFavoritesLink);
+            mTOCDoc->load(fs().hostPath(mTOCPath));  // outcome not examined: the rename finds nothing then
+            ChangeReportsNodeName();
+        }
+
+        const Node acroNode = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, QStringLiteral("Book_Acro")));
+        QString acronym = acroNode.isNull() ? QString() : acroNode.text();
+
+        QString relativePath = QStringLiteral("Verification_Report\\") + mReportFileName + QStringLiteral(".html");
+        QString displayName = relativePath.mid(relativePath.indexOf(QLatin1Char('\\')) + 1);
+        displayName.chop(5);
+        qint32 kind = 1;
+        store->AddBookFileToFav(acronym, relativePath, displayName, kind);
+
+        mReportTarget = acronym + kLinkSeparator + mReportFileName;
+        return true;
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1016, QStringLiteral("CVerifyUserFav::AddVerifReporttoFav"), qx::currentError());
+    }
+    return false;
+}
+
+// Handling: report, number only; the favourites file is then not saved.
+void CVerifyUserFav::ChangeReportsNodeName()
+{
+    try {
+        const QString storeName = kFavoritesLink.mid(kFavoritesLink.lastIndexOf(kLinkSeparator) + kLinkSeparator.size());
+        Node name = mTOCDoc->selectSingleNode(bookSelection(storeName, QStringLiteral("Book_Name")));
+        if (name.isNull())
+            throw qx::classicError(qx::err::ObjectVariableNotSet);
+        name.setText(kReportsBookName);
+        mTOCDoc->save(fs().hostPath(mTOCPath));  // replaced atomically
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .reportNumber(QStringLiteral("CVerifyUserFav::ChangeReportsNodeName()"), qx::currentError(),
+                          qx::BoxIcon::Information);
+    }
+}
+
+// Handling: report 1019.
+void CVerifyUserFav::ShowReportInQX()
+{
+    try {
+        const QString message = qx::LoadResString(2004) + kCrLf2 + qx::LoadResString(2005) + kCrLf2 + htmlPath() +
+                                kCrLf2 + qx::LoadResString(2006) + QString::number(mBadLinkCount) + kCrLf2 +
+                                qx::LoadResString(2007);
+        const qx::BoxAnswer answer = boxes_.show(message, QStringLiteral("User Favorites Verification"),
+                                                 qx::BoxIcon::None, qx::BoxButtons::YesNo);
+        if (answer != qx::BoxAnswer::Yes)
+            return;
+
+        const QString program = qx::suite::createSettingsStore()->ClientPath() + kViewerProgram;
+        // A program and its argument list, never a command string: blanks, quotes or
+        // semicolons in the client path or the report name stay inert.
+        const QStringList arguments{QStringLiteral("4"), mReportTarget};
+        mViewerCommandLine = qx::composeCommandLine(program, arguments);
+        qx::startProgram(fs().hostPath(program), arguments);
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1019, QStringLiteral("CVerifyUserFav::ShowReportInQX"), qx::currentError());
+    }
+}

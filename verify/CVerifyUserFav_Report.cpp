@@ -1,0 +1,125 @@
+// The report document: its folder, its time-stamped name and its skeleton.
+#include "CVerifyUserFav.h"
+
+#include "ReportXmlWriter.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/RegionalFormat.h"
+#include "suite/SuiteFactory.h"
+
+namespace {
+
+const QString kReportFolder = QStringLiteral("Verification_Report");
+const QString kReportPrefix = QStringLiteral("QX_VerifyReport");
+const QString kReportName = QStringLiteral("User Favorites Verification Report");
+
+// Takes the place of the leftover error text that the message would otherwise start with.
+const QString kCheckReportLead = QStringLiteral("Error in preparing the verification report");
+
+}  // namespace
+
+// Handling: report with a lead of our own ("<lead>: <description>"); returns false.
+bool CVerifyUserFav::CheckReportXmlFile()
+{
+    try {
+        QString folder = qx::suite::createFavoritesFolder()->Location() + kReportFolder;
+        if (!fs().FolderExists(folder))
+            fs().CreateFolder(folder);
+        FormReportFileName();
+        folder = AppendBackSlash(folder);
+        CreateReportXmlFile(folder + mReportFileName + QStringLiteral(".xml"));
+        return true;
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .reportLead(kCheckReportLead, QStringLiteral("CVerifyUserFav::CheckReportXmlFile"), qx::currentError());
+        return false;
+    }
+}
+
+// Handling: pass on.
+void CVerifyUserFav::FormReportFileName()
+{
+    try {
+        const QDateTime now = regional_.now();
+        QString name = kReportPrefix + QLatin1Char('_') + qx::shortDateText(now.date(), regional_.locale) +
+                       QLatin1Char('_') + qx::timeTextWithSeconds(now.time(), regional_.locale);
+        name.replace(QLatin1Char('/'), QLatin1Char('_'));
+        name.replace(QLatin1Char(':'), QLatin1Char('_'));
+        name.chop(2);
+        mReportFileName = name;
+    } catch (...) {
+        qx::passOn(qx::currentError(), QStringLiteral("CVerifyUserFav::FormReportFileName"));
+    }
+}
+
+// Handling: report 1008; mReportXmlPath is set only when the file was written.
+void CVerifyUserFav::CreateReportXmlFile(const QString& path)
+{
+    try {
+        ReportXmlWriter writer;
+        QStringList attributes;
+        const QString userName = qx::suite::createSystemInfo()->UserName();
+
+        // The declaration names no encoding, so the body is UTF-8, XML's default.
+        QByteArray text = QByteArrayLiteral("<?xml version=\"1.0\"?>\r\n");
+
+        writer.startDocument();
+        writer.startElement(QStringLiteral("QX_VerifyReport"));
+        writer.startElement(QStringLiteral("QX_ReportHeading"));
+        const QDateTime now = regional_.now();  // read apart from the name's clock, as documented
+        GenerateXMLTag(writer, attributes, QStringLiteral("QX_ReportName"), kReportName);
+        GenerateXMLTag(writer, attributes, QStringLiteral("QX_UserName"), userName);
+        GenerateXMLTag(writer, attributes, QStringLiteral("QX_ReportDate"),
+                       qx::shortDateText(now.date(), regional_.locale));
+        GenerateXMLTag(writer, attributes, QStringLiteral("QX_ReportTime"),
+                       qx::timeTextWithSeconds(now.time(), regional_.locale));
+        GenerateXMLTag(writer, attributes, QStringLiteral("QX_Date_Migration"), QString());
+        GenerateXMLTag(writer, attributes, QStringLiteral("QX_Categories"), QString());
+        writer.endElement(QStringLiteral("QX_ReportHeading"));
+        writer.startElement(QStringLiteral("QX_ReportLinks"));
+        writer.endElement(QStringLiteral("QX_ReportLinks"));
+        writer.endElement(QStringLiteral("QX_VerifyReport"));
+
+        text += writer.output();
+        fs().CreateTextFile(path, text);  // replaced atomically
+        mReportXmlPath = path;
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .report(1008, QStringLiteral("CVerifyUserFav::CreateReportXmlFile"), qx::currentError());
+    }
+}
+
+// Handling: pass on.
+void CVerifyUserFav::GenerateXMLTag(ReportXmlWriter& contentHandler, QStringList& attributes, const QString& tagName,
+                                    const QString& value)
+{
+    try {
+        QList<QPair<QString, QString>> list;
+        for (qsizetype i = 0; i + 1 < attributes.size(); i += 2)
+            list.append({attributes[i], attributes[i + 1]});
+        contentHandler.startElement(tagName, list);
+        if (!value.isEmpty())
+            contentHandler.characters(value);
+        contentHandler.endElement(tagName);
+        attributes.clear();
+    } catch (...) {
+        qx::passOn(qx::currentError(), QStringLiteral("CVerifyUserFav::GenerateXMLTag"));
+    }
+}
+
+// Handling: report, number only, critical icon; returns the empty string.
+QString CVerifyUserFav::AppendBackSlash(const QString& path)
+{
+    QString result;
+    try {
+        if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+            result = path;
+        else
+            result = path + QLatin1Char('\\');
+    } catch (...) {
+        qx::Reporter(boxes_, errMsg_)
+            .reportNumber(QStringLiteral("CVerifyUserFav::AppendBackSlash()"), qx::currentError(),
+                          qx::BoxIcon::Critical);
+    }
+    return result;
+}

@@ -1,0 +1,51 @@
+#include "ErrorReport.h"
+
+#include "StringTable.h"
+
+namespace qx {
+
+QString composeErrorText(const QString& text, const Error& e)
+{
+    return text + QLatin1Char(' ') + QString::number(e.number()) + QStringLiteral(": ") + e.description();
+}
+
+void Reporter::report(int stringId, const QString& title, const Error& e, BoxIcon icon)
+{
+    // A handler must not fail while reporting; a missing text shows its id, as an
+    // unloaded caption would.
+    QString lead;
+    try {
+        lead = LoadResString(stringId);
+    } catch (...) {
+        lead = QString::number(stringId);
+    }
+    show(composeErrorText(lead, e), title, icon);
+}
+
+void Reporter::reportBare(const QString& title, const Error& e)
+{
+    show(composeErrorText(QString(), e), title, BoxIcon::Information);
+}
+
+void Reporter::reportNumber(const QString& title, const Error& e, BoxIcon icon)
+{
+    show(QString::number(e.number()) + QStringLiteral(": ") + e.description(), title, icon);
+}
+
+void Reporter::reportDescription(const QString& title, const Error& e)
+{
+    show(e.description(), title, BoxIcon::Information);
+}
+
+void Reporter::reportLead(const QString& lead, const QString& title, const Error& e)
+{
+    show(lead + QStringLiteral(": ") + e.description(), title, BoxIcon::Information);
+}
+
+void Reporter::show(const QString& text, const QString& title, BoxIcon icon)
+{
+    errMsg_ = text;
+    boxes_.show(text, title, icon, BoxButtons::Ok);
+}
+
+}  // namespace qx

@@ -1,0 +1,173 @@
+#include "FileSystem.h"
+
+#include "Error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <filesystem>
+#include <system_error>
+
+namespace qx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where a path that names no place on this machine (a drive letter without a root, a
+// URL) is sent: nothing can exist below a character device, so every test on it is
+// false and every write fails.
+const QString kNowhere = QStringLiteral("/dev/null/");
+
+bool isDrivePath(const QString& path)
+{
+    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter()
+        && path.at(0).unicode() < 128;
+}
+
+bool isUrl(const QString& path)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    return scheme.match(path).hasMatch();
+}
+
+fs::path toFs(const QString& hostPath)
+{
+    return fs::path(hostPath.toStdString());
+}
+
+QString parentOf(const QString& hostPath)
+{
+    QString p = hostPath;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return QFileInfo(p).absolutePath();
+}
+
+[[noreturn]] void raise(long number)
+{
+    throw classicError(number);
+}
+
+}  // namespace
+
+FileSystem::FileSystem(DriveTable drives) : drives_(std::move(drives)) {}
+
+QString FileSystem::hostPath(const QString& path) const
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (isDrivePath(p)) {
+        const QChar letter = p.at(0).toUpper();
+        QString rest = p.mid(2);
+        while (rest.startsWith(QLatin1Char('/')))
+            rest.remove(0, 1);
+        const DriveTable::Drive* drive = drives_.find(letter);
+        if (!drive || drive->root.isEmpty())
+            return kNowhere + letter + QLatin1Char('/') + rest;
+        QString root = drive->root;
+        while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+            root.chop(1);
+        if (rest.isEmpty())
+            return root == QLatin1String("/") ? root : root + QLatin1Char('/');
+        return (root == QLatin1String("/") ? root : root + QLatin1Char('/')) + rest;
+    }
+    if (isUrl(p))
+        return kNowhere + QString::fromLatin1(QUrl::toPercentEncoding(p));
+    return p;
+}
+
+bool FileSystem::FileExists(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    std::error_code ec;
+    return fs::is_regular_file(toFs(hostPath(path)), ec);
+}
+
+bool FileSystem::FolderExists(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    std::error_code ec;
+    return fs::is_directory(toFs(hostPath(path)), ec);
+}
+
+void FileSystem::CreateFolder(const QString& path) const
+{
+    const QString host = hostPath(path);
+    if (path.isEmpty())
+        raise(err::PathNotFound);
+    if (host.startsWith(kNowhere))
+        raise(isDrivePath(path) ? err::DeviceUnavailable : err::PathNotFound);
+    std::error_code ec;
+    const fs::path target = toFs(host);
+    if (fs::exists(fs::symlink_status(target, ec)))
+        raise(58);
+    if (!fs::is_directory(toFs(parentOf(host)), ec))
+        raise(err::PathNotFound);
+    if (fs::create_directory(target, ec))
+        return;
+    if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
+        || ec == std::errc::read_only_file_system)
+        raise(err::PermissionDenied);
+    if (ec == std::errc::file_exists)
+        raise(58);
+    if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
+        raise(err::PathNotFound);
+    raise(err::PathFileAccessError);
+}
+
+void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) const
+{
+    const QString host = hostPath(path);
+    if (path.isEmpty())
+        raise(err::PathNotFound);
+    if (host.startsWith(kNowhere))
+        raise(isDrivePath(path) ? err::DeviceUnavailable : err::PathNotFound);
+    const QFileInfo info(host);
+    if (!QFileInfo(parentOf(host)).isDir())
+        raise(err::PathNotFound);
+    if (info.isDir())
+        raise(err::PathFileAccessError);
+    if (info.exists() && !info.isWritable())
+        raise(err::PermissionDenied);
+    QSaveFile file(host);
+    if (!file.open(QIODevice::WriteOnly)) {
+        raise(QFileInfo(parentOf(host)).isWritable() ? err::PathFileAccessError : err::PermissionDenied);
+    }
+    if (file.write(content) != content.size()) {
+        file.cancelWriting();
+        raise(err::DeviceIOError);
+    }
+    if (!file.commit())
+        raise(err::DeviceIOError);
+}
+
+QByteArray FileSystem::ReadAll(const QString& path) const
+{
+    const QString host = hostPath(path);
+    if (path.isEmpty())
+        raise(err::FileNotFound);
+    if (host.startsWith(kNowhere) && isDrivePath(path))
+        raise(err::DeviceUnavailable);
+    const QFileInfo info(host);
+    if (!info.exists())
+        raise(err::FileNotFound);
+    if (info.isDir())
+        raise(err::PathFileAccessError);
+    QFile file(host);
+    if (!file.open(QIODevice::ReadOnly))
+        raise(info.isReadable() ? err::PathFileAccessError : err::PermissionDenied);
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        raise(err::DeviceIOError);
+    if (content.isEmpty())
+        raise(err::InputPastEndOfFile);
+    return content;
+}
+
+}  // namespace qx

@@ -1,0 +1,10 @@
+#include "MessageBoxes.h"
+
+namespace qx {
+
+QString applicationTitle()
+{
+    return QStringLiteral("DE_VERArivurERE");
+}
+
+}  // namespace qx

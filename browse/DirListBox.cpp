@@ -1,0 +1,127 @@
+#include "DirListBox.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStyle>
+
+namespace qx {
+
+namespace {
+
+constexpr int kPathRole = Qt::UserRole;
+
+QString cleanFolder(const QString& path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+QString indent(int level)
+{
+    return QString(level * 2, QLatin1Char(' '));
+}
+
+}  // namespace
+
+DirListBox::DirListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::openItem);
+}
+
+void DirListBox::setPath(const QString& folder)
+{
+    const QString target = cleanFolder(folder);
+    if (folder.isEmpty() || !QFileInfo(target).isDir())
+        throw classicError(err::PathNotFound);
+    const bool changed = target != path_;
+    display(target);
+    if (changed)
+        emit change();
+}
+
+void DirListBox::setPathQuietly(const QString& folder)
+{
+    display(cleanFolder(folder));
+}
+
+QString DirListBox::entryPath(int row) const
+{
+    const QListWidgetItem* entry = item(row);
+    return entry ? entry->data(kPathRole).toString() : QString();
+}
+
+int DirListBox::rowOf(const QString& folder) const
+{
+    const QString target = cleanFolder(folder);
+    for (int i = 0; i < count(); ++i) {
+        if (entryPath(i) == target)
+            return i;
+    }
+    return -1;
+}
+
+void DirListBox::openRow(int row)
+{
+    const QString folder = entryPath(row);
+    if (folder.isEmpty())
+        return;
+    try {
+        setPath(folder);
+    } catch (const Error&) {
+        // Removed since it was listed: the list is read again and no longer shows it.
+        display(path_);
+    }
+}
+
+void DirListBox::openItem(QListWidgetItem* entry)
+{
+    openRow(row(entry));
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openRow(currentRow());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+void DirListBox::display(const QString& folder)
+{
+    path_ = folder;
+    clear();
+    const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    // Ancestors and the folder itself, from the root down.
+    QStringList chain;
+    for (QString p = folder;; p = QFileInfo(p).path()) {
+        chain.prepend(p);
+        if (QDir(p).isRoot() || p == QLatin1String("/"))
+            break;
+    }
+    int level = 0;
+    for (const QString& p : chain) {
+        const QString name = QDir(p).isRoot() ? p : QFileInfo(p).fileName();
+        auto* entry = new QListWidgetItem(open, indent(level++) + name, this);
+        entry->setData(kPathRole, p);
+    }
+    const int current = count() - 1;
+
+    // Sub-folders; a folder that cannot be listed simply has none to show.
+    const QStringList children =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : children) {
+        auto* entry = new QListWidgetItem(closed, indent(level) + name, this);
+        entry->setData(kPathRole, folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name);
+    }
+    setCurrentRow(current);
+}
+
+}  // namespace qx

@@ -1,0 +1,137 @@
+#include "frmBrowseHelp.h"
+
+#include "ui_frmBrowseHelp.h"
+
+#include "control/modGlobal.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/StringTable.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace {
+
+constexpr int kTitleText = 2003;
+constexpr int kHelpText = 2002;
+
+}  // namespace
+
+frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QWidget* parent)
+    : QDialog(parent), boxes_(boxes), ui(std::make_unique<Ui::frmBrowseHelp>())
+{
+    ui->setupUi(this);
+    for (QWidget* w : {static_cast<QWidget*>(ui->FraHelp), static_cast<QWidget*>(ui->lblTitle),
+                       static_cast<QWidget*>(ui->lblText)}) {
+        w->setFocusPolicy(Qt::NoFocus);
+        w->installEventFilter(this);
+    }
+}
+
+frmBrowseHelp::~frmBrowseHelp() = default;
+
+void frmBrowseHelp::showModal()
+{
+    Form_Load();
+    exec();
+}
+
+template <class Body>
+void frmBrowseHelp::trap(const char* procedure, Body&& body)
+{
+    try {
+        body();
+    } catch (...) {
+        qx::Reporter(boxes_, gErrMsg)
+            .reportBare(QStringLiteral("frmBrowseHelp ") + QLatin1String(procedure), qx::currentError());
+    }
+}
+
+void frmBrowseHelp::Form_Load()
+{
+    trap("Form_Load", [&] {
+        ui->lblTitle->setText(qx::LoadResString(kTitleText));
+        ui->lblText->setText(qx::LoadResString(kHelpText));
+    });
+}
+
+// Every key that produces a character closes the pop-up, Enter and Esc included; keys
+// that produce none (arrows, function keys, a modifier alone) leave it open.
+void frmBrowseHelp::keyPressEvent(QKeyEvent* event)
+{
+    if (event->text().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Form_KeyPress();
+}
+
+void frmBrowseHelp::Form_KeyPress()
+{
+    trap("Form_KeyPress", [&] { accept(); });
+}
+
+void frmBrowseHelp::Form_Click()
+{
+    trap("Form_Click", [&] { accept(); });
+}
+
+void frmBrowseHelp::FraHelp_Click()
+{
+    trap("FraHelp_Click", [&] { accept(); });
+}
+
+void frmBrowseHelp::lblTitle_Click()
+{
+    trap("lblTitle_Click", [&] { accept(); });
+}
+
+void frmBrowseHelp::lblText_Click()
+{
+    trap("lblText_Click", [&] { accept(); });
+}
+
+void frmBrowseHelp::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = this;
+    event->accept();
+}
+
+void frmBrowseHelp::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (pressed_ == this && rect().contains(event->position().toPoint()))
+        clicked(this);
+    pressed_ = nullptr;
+}
+
+// A click belongs to the control under the mouse, not to the frame or window behind it.
+bool frmBrowseHelp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        pressed_ = watched;
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (pressed_ == watched && widget && widget->rect().contains(mouse->position().toPoint()))
+            clicked(watched);
+        pressed_ = nullptr;
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmBrowseHelp::clicked(QObject* target)
+{
+    if (target == ui->lblTitle)
+        lblTitle_Click();
+    else if (target == ui->lblText)
+        lblText_Click();
+    else if (target == ui->FraHelp)
+        FraHelp_Click();
+    else
+        Form_Click();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class frmBrowseHelp;
+}
+
+// A small pop-up telling where a user preferred server folder is found. None of its
+// controls takes the focus, so the pop-up gets every key itself; it closes on a click
+// anywhere on it and on any key that produces a character.
+class frmBrowseHelp : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmBrowseHelp(qx::MessageBoxes& boxes, QWidget* parent = nullptr);
+    ~frmBrowseHelp() override;
+
+    // Loads the texts and shows the pop-up modally; returns once it is closed.
+    void showModal();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Form_Load();
+    void Form_KeyPress();
+    void Form_Click();
+    void FraHelp_Click();
+    void lblTitle_Click();
+    void lblText_Click();
+
+    void clicked(QObject* target);
+    template <class Body>
+    void trap(const char* procedure, Body&& body);
+
+    qx::MessageBoxes& boxes_;
+    std::unique_ptr<Ui::frmBrowseHelp> ui;
+    QObject* pressed_ = nullptr;  // where the mouse button went down: a click ends there
+};

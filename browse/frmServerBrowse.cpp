@@ -1,0 +1,223 @@
+#include "frmServerBrowse.h"
+
+#include "ui_frmServerBrowse.h"
+
+#include "browse/frmBrowseHelp.h"
+#include "control/modGlobal.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/StringTable.h"
+#include "suite/SuiteFactory.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Compared with each listed name after lower-casing that name; the constant itself is
+// already lower case.
+const QString kMarkerFile = QStringLiteral("qx_selection.xml");
+
+constexpr int kValidText = 114;
+constexpr int kInvalidText = 115;
+
+// The process's current folder, where the lists start; the root when it is gone.
+QString startFolder()
+{
+    const QString current = QDir::currentPath();
+    return QFileInfo(current).isDir() ? current : QStringLiteral("/");
+}
+
+// Designer keeps whole points only; these controls use the classic fractional sizes.
+void setPointSize(QWidget* widget, qreal points)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(points);
+    widget->setFont(font);
+}
+
+}  // namespace
+
+frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QWidget* parent)
+    : QDialog(parent), boxes_(boxes), ui(std::make_unique<Ui::frmServerBrowse>())
+{
+    ui->setupUi(this);
+    for (QWidget* label : {static_cast<QWidget*>(ui->lblBrowse1_1), static_cast<QWidget*>(ui->lblBrowse1_2),
+                           static_cast<QWidget*>(ui->lblDef)})
+        setPointSize(label, 8.25);
+    setPointSize(ui->FrameLocation, 9.75);
+    setPointSize(ui->txtValid, 12);
+
+    connect(ui->dlbDrive, &qx::DriveListBox::change, this, &frmServerBrowse::dlbDrive_Change);
+    connect(ui->dlbDir, &qx::DirListBox::change, this, &frmServerBrowse::dlbDir_Change);
+    connect(ui->flbFile, &qx::FileListBox::pathChange, this, &frmServerBrowse::flbFile_PathChange);
+    connect(ui->cmdOK, &QPushButton::clicked, this, &frmServerBrowse::cmdOK_Click);
+    connect(ui->cmdCancel, &QPushButton::clicked, this, &frmServerBrowse::cmdCancel_Click);
+    connect(ui->cmdMore, &QPushButton::clicked, this, &frmServerBrowse::cmdMore_Click);
+}
+
+frmServerBrowse::~frmServerBrowse() = default;
+
+void frmServerBrowse::showModal()
+{
+    load();
+    exec();
+}
+
+bool frmServerBrowse::chooseFolder(const QString& folder)
+{
+    load();
+    const QFileInfo target(folder);
+    if (folder.isEmpty() || !target.isDir())
+        return gLocationValid;
+    const QString path = QDir::cleanPath(target.absoluteFilePath());
+
+    // The drive first: picking another one moves the lists to its root.
+    const int drive = ui->dlbDrive->indexFor(path);
+    if (drive >= 0)
+        ui->dlbDrive->setCurrentIndex(drive);
+    // Then the folder. When the lists already stand there (the start folder is never
+    // checked at loading), it is checked as if the user had moved away and back.
+    if (ui->dlbDir->path() == path) {
+        ui->flbFile->refresh();
+        flbFile_PathChange();
+    } else {
+        trap("dlbDir_Change", [&] { ui->dlbDir->setPath(path); });
+    }
+
+    if (ui->cmdOK->isEnabled() && ui->flbFile->path() == path)
+        ui->cmdOK->click();
+    return gLocationValid;
+}
+
+void frmServerBrowse::reject()
+{
+    cmdCancel_Click();
+}
+
+void frmServerBrowse::closeEvent(QCloseEvent* event)
+{
+    // Closing the window any other way than OK is a Cancel: nothing was confirmed.
+    if (!isVisible()) {
+        event->accept();
+        return;
+    }
+    cmdCancel_Click();
+    if (isVisible())
+        event->ignore();
+    else
+        event->accept();
+}
+
+// The platform's own part of loading: controls as designed, the lists at the process's
+// current drive and folder, without any notification.
+void frmServerBrowse::load()
+{
+    ui->cmdOK->setEnabled(false);
+    ui->txtValid->setText(QStringLiteral("Valid"));
+    const QString start = startFolder();
+    ui->dlbDrive->setEntries(qx::DriveListBox::machineDrives());
+    ui->dlbDrive->selectQuietly(ui->dlbDrive->indexFor(start));
+    ui->dlbDir->setPathQuietly(start);
+    ui->flbFile->setPathQuietly(start);
+    Form_Load();
+}
+
+template <class Body>
+void frmServerBrowse::trap(const char* procedure, Body&& body)
+{
+    try {
+        body();
+    } catch (...) {
+        const QString title = QStringLiteral("frmServerBrowse ") + QLatin1String(procedure);
+        qx::Reporter reporter(boxes_, gErrMsg);
+        // Only the drive list's failure shows the description alone.
+        if (qstrcmp(procedure, "dlbDrive_Change") == 0)
+            reporter.reportDescription(title, qx::currentError());
+        else
+            reporter.reportBare(title, qx::currentError());
+    }
+}
+
+void frmServerBrowse::Form_Load()
+{
+    trap("Form_Load", [&] {
+        ui->flbFile->refresh();
+        LocationValid(false);
+        // The suite's drive letters join the machine's own drives; the folder shown is
+        // not checked at loading.
+        ui->dlbDrive->addEntries(qx::DriveListBox::tableDrives(qx::suite::createFileSystem().drives()));
+        ui->dlbDrive->selectQuietly(ui->dlbDrive->indexFor(ui->dlbDir->path()));
+    });
+}
+
+void frmServerBrowse::dlbDrive_Change()
+{
+    trap("dlbDrive_Change", [&] { ui->dlbDir->setPath(ui->dlbDrive->drive()); });
+}
+
+void frmServerBrowse::dlbDir_Change()
+{
+    trap("dlbDir_Change", [&] { ui->flbFile->setPath(ui->dlbDir->path()); });
+}
+
+void frmServerBrowse::flbFile_PathChange()
+{
+    bool checked = false;
+    trap("flbFile_PathChange", [&] {
+        // The list's count and indexes are 16-bit signed, as the classic control's.
+        const int count = ui->flbFile->count();
+        if (count > 32767)
+            throw qx::classicError(qx::err::Overflow);
+        const qint16 last = static_cast<qint16>(count - 1);
+        bool found = false;
+        for (qint16 i = 0; i <= last; ++i) {
+            if (ui->flbFile->entry(i).toLower() == kMarkerFile)
+                found = true;
+        }
+        checked = true;
+        ui->cmdOK->setEnabled(found);
+        LocationValid(found);
+    });
+    // A folder that could not be checked must not keep the previous folder's Valid:
+    // OK would then confirm a folder nobody looked at.
+    if (!checked) {
+        ui->cmdOK->setEnabled(false);
+        LocationValid(false);
+    }
+}
+
+void frmServerBrowse::LocationValid(bool valid)
+{
+    trap("LocationValid", [&] {
+        ui->txtValid->setText(qx::LoadResString(valid ? kValidText : kInvalidText));
+        gLocationValid = valid;
+    });
+}
+
+void frmServerBrowse::cmdOK_Click()
+{
+    trap("cmdOK_Click", [&] {
+        gServerPath = ui->flbFile->path();
+        LocationValid(true);
+        accept();
+    });
+}
+
+void frmServerBrowse::cmdCancel_Click()
+{
+    trap("cmdCancel_Click", [&] {
+        LocationValid(false);
+        QDialog::done(QDialog::Rejected);
+    });
+}
+
+void frmServerBrowse::cmdMore_Click()
+{
+    trap("cmdMore_Click", [&] {
+        // No owner: the pop-up stands on its own, one modal level above this dialog.
+        frmBrowseHelp help(boxes_);
+        help.showModal();
+    });
+}

@@ -1,0 +1,275 @@
+#include "suite/IniSuite.h"
+
+#include "support/TempDir.h"
+
+#include "platform/Error.h"
+#include "platform/Xml.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace qx::suite {
+namespace {
+
+const QString kLink = QStringLiteral("QXT@qx@dadede@qx@Corvane Administration Utility@qx@Verifying User Favorites Link");
+const QString kNewBook = QStringLiteral("Verifying User Favorites Link");
+
+const QByteArray kFavorites = R"(<?xml version="1.0"?>
+<!-- kept -->
+<QX_Master>
+  <QX_Books>
+    <Book>
+      <Book_Name>Admin Guide</Book_Name>
+      <Book_File>AdminGuide.xml</Book_File>
+      <Book_Acro>CAG</Book_Acro>
+    </Book>
+    <Book>
+      <Book_Name>Start page</Book_Name>
+      <Book_File type="FullLink">Docs\index.htm</Book_File>
+      <Book_Acro>QXUB1</Book_Acro>
+    </Book>
+  </QX_Books>
+</QX_Master>
+)";
+
+const QByteArray kAdminGuide = R"(<?xml version="1.0"?>
+<Book_Master>
+  <Book>
+    <Book_Name>Admin Guide</Book_Name>
+    <Book_File type="FullLink">Docs\guide\index.htm</Book_File>
+  </Book>
+  <!-- headings -->
+  <Book_Headings>
+    <Heading level="H1" type="FullLink" extra="kept">
+      <HName>Intro</HName>
+      <HFile>Docs\guide\intro.htm#top</HFile>
+    </Heading>
+  </Book_Headings>
+</Book_Master>
+)";
+
+class FavoritesStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings s(config, QSettings::IniFormat);
+        s.setValue(QStringLiteral("FavoritesFolder/Location"), favorites);
+        s.setValue(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/srv/qx"));
+    }
+
+    std::unique_ptr<FavoritesStore> store() { return suite.favoritesStore(); }
+
+    static xml::Document load(const QString& path)
+    {
+        xml::Document doc;
+        EXPECT_TRUE(doc.load(path)) << path.toStdString() << ": " << doc.parseError().toStdString();
+        return doc;
+    }
+    static QString textAt(const xml::Document& doc, const QString& xpath)
+    {
+        const xml::Node n = doc.selectSingleNode(xpath);
+        return n.isNull() ? QStringLiteral("<none>") : n.text();
+    }
+    QString acronymOf(const QString& bookName) const
+    {
+        return textAt(load(favorites + QStringLiteral("QX_TOC.xml")),
+                      QStringLiteral("QX_Master/QX_Books/Book[Book_Name='%1']/Book_Acro").arg(bookName));
+    }
+    void fileReport(const QString& acronym, const QString& path, const QString& name)
+    {
+        QString a = acronym, p = path, n = name;
+        qint32 kind = 1;
+        store()->AddBookFileToFav(a, p, n, kind);
+    }
+
+    test::TempDir dir;
+    QString config = dir.file(QStringLiteral("Corvane.ini"));
+    QString favorites = dir.file(QStringLiteral("Favorites/"));
+    SuiteFactory suite = iniSuiteFactory(config);
+};
+
+long numberRaised(const std::function<void()>& call, QString* description = nullptr)
+{
+    try {
+        call();
+    } catch (const Error& e) {
+        if (description)
+            *description = e.description();
+        return e.number();
+    }
+    return 0;
+}
+
+TEST_F(FavoritesStoreTest, CompleteFilePathIsBelowTheCurrentServer)
+{
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/srv/qx"), QStringLiteral("/srv/qx\\Docs\\a.htm#x")},
+        {QStringLiteral("/srv/qx/"), QStringLiteral("/srv/qx/Docs\\a.htm#x")},
+        {QStringLiteral("D:\\QX\\"), QStringLiteral("D:\\QX\\Docs\\a.htm#x")},
+        {QString(), QStringLiteral("Docs\\a.htm#x")},
+    };
+    for (const auto& [server, expected] : cases) {
+        QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("ServerSettings/CurrentServer"), server);
+        QString reference = QStringLiteral("Docs\\a.htm#x");
+        EXPECT_EQ(store()->GetCompleteFilePath(reference), expected);
+        EXPECT_EQ(reference, QStringLiteral("Docs\\a.htm#x"));
+    }
+}
+
+TEST_F(FavoritesStoreTest, NewBookKeepsExistingEntriesAndGetsItsOwnBookFile)
+{
+    dir.write(QStringLiteral("Favorites/QX_TOC.xml"), kFavorites);
+    dir.write(QStringLiteral("Favorites/QXUB2.xml"), "<someone_elses/>");
+    store()->AddNodeToFav(kLink);
+
+    const xml::Document toc = load(favorites + QStringLiteral("QX_TOC.xml"));
+    EXPECT_TRUE(toc.toXml().contains("<!-- kept -->"));
+    EXPECT_EQ(toc.selectSingleNode(QStringLiteral("QX_Master/QX_Books")).childNodes().size(), 3);
+    EXPECT_EQ(textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[1]/Book_Acro")), QStringLiteral("CAG"));
+    EXPECT_EQ(textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[2]/Book_File")), QStringLiteral("Docs\\index.htm"));
+
+    const xml::Node added = toc.selectSingleNode(QStringLiteral("QX_Master/QX_Books/Book[3]"));
+    ASSERT_FALSE(added.isNull());
+    EXPECT_EQ(added.childElement(QStringLiteral("Book_Name")).text(), kNewBook);
+    const QString acronym = added.childElement(QStringLiteral("Book_Acro")).text();
+    EXPECT_FALSE(acronym.isEmpty());
+    EXPECT_NE(acronym, QStringLiteral("QXUB1"));
+    const xml::Node bookFile = added.childElement(QStringLiteral("Book_File"));
+    EXPECT_FALSE(bookFile.attribute(QStringLiteral("type")).has_value());
+    EXPECT_NE(bookFile.text(), QStringLiteral("QXUB2.xml"));
+    EXPECT_EQ(test::TempDir::read(favorites + QStringLiteral("QXUB2.xml")), QByteArray("<someone_elses/>"));
+
+    const xml::Document book = load(favorites + bookFile.text());
+    EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book/Book_Name")), kNewBook);
+    const xml::Node ownLink = book.selectSingleNode(QStringLiteral("Book_Master/Book/Book_File"));
+    ASSERT_FALSE(ownLink.isNull());
+    const auto type = ownLink.attribute(QStringLiteral("type"));
+    ASSERT_TRUE(type.has_value());
+    EXPECT_NE(*type, QStringLiteral("FullLink"));
+    // The book's own link must not count as a bad link in the next verification.
+    EXPECT_TRUE(QFileInfo(favorites + QString(ownLink.text()).replace(QLatin1Char('\\'), QLatin1Char('/'))).isFile());
+    const xml::Node headings = book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings"));
+    ASSERT_FALSE(headings.isNull());
+    EXPECT_TRUE(headings.childNodes().isEmpty());
+}
+
+TEST_F(FavoritesStoreTest, FavoritesFileAndFolderAreCreatedWhenMissing)
+{
+    store()->AddNodeToFav(kLink);
+    store()->AddNodeToFav(QStringLiteral("a@qx@b@qx@c@qx@Second <&> 'book'"));
+
+    const xml::Document toc = load(favorites + QStringLiteral("QX_TOC.xml"));
+    EXPECT_EQ(toc.documentElement().nodeName(), QStringLiteral("QX_Master"));
+    const QString first = acronymOf(kNewBook);
+    const QString second = textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[2]/Book_Acro"));
+    EXPECT_EQ(textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[2]/Book_Name")), QStringLiteral("Second <&> 'book'"));
+    EXPECT_FALSE(first.isEmpty());
+    EXPECT_FALSE(second.isEmpty());
+    EXPECT_NE(first, second);
+    EXPECT_NE(textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[1]/Book_File")),
+              textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[2]/Book_File")));
+}
+
+TEST_F(FavoritesStoreTest, FiledPagesBecomeLevelOneHeadingsInOrder)
+{
+    store()->AddNodeToFav(kLink);
+    const QString acronym = acronymOf(kNewBook);
+    fileReport(acronym, QStringLiteral("Verification_Report\\Report_1.html"), QStringLiteral("Report_1"));
+    fileReport(acronym, QStringLiteral("Verification_Report\\R {2} & <b>.html"), QStringLiteral("  R {2} & <b>"));
+
+    const QString bookPath = favorites + textAt(load(favorites + QStringLiteral("QX_TOC.xml")),
+                                                QStringLiteral("QX_Master/QX_Books/Book[1]/Book_File"));
+    const xml::Document book = load(bookPath);
+    const QList<xml::Node> headings = book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes();
+    ASSERT_EQ(headings.size(), 2);
+    const std::pair<QString, QString> expected[] = {
+        {QStringLiteral("Report_1"), QStringLiteral("Verification_Report\\Report_1.html")},
+        {QStringLiteral("R {2} & <b>"), QStringLiteral("Verification_Report\\R {2} & <b>.html")},
+    };
+    for (int i = 0; i < 2; ++i) {
+        const xml::Node h = headings[i];
+        EXPECT_EQ(h.attribute(QStringLiteral("level")), QStringLiteral("H1"));
+        EXPECT_EQ(h.attribute(QStringLiteral("type")), QStringLiteral("htm"));
+        EXPECT_EQ(h.childElement(QStringLiteral("HName")).text(), expected[i].first);
+        EXPECT_EQ(h.childElement(QStringLiteral("HFile")).text(), expected[i].second);
+    }
+}
+
+TEST_F(FavoritesStoreTest, FilingIntoAnExistingBookKeepsWhatItHolds)
+{
+    dir.write(QStringLiteral("Favorites/QX_TOC.xml"), kFavorites);
+    dir.write(QStringLiteral("Favorites/AdminGuide.xml"), kAdminGuide);
+    fileReport(QStringLiteral("CAG"), QStringLiteral("notes\\new.htm"), QStringLiteral("New"));
+
+    const xml::Document book = load(favorites + QStringLiteral("AdminGuide.xml"));
+    EXPECT_TRUE(book.toXml().contains("<!-- headings -->"));
+    EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book/Book_File/@type")), QStringLiteral("FullLink"));
+    EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book_Headings/Heading[1]/@extra")), QStringLiteral("kept"));
+    EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book_Headings/Heading[1]/HName")), QStringLiteral("Intro"));
+    EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book_Headings/*[@level='H1'][2]/HName")), QStringLiteral("New"));
+    EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book_Headings/*[@level='H1'][2]/HFile")),
+              QStringLiteral("notes\\new.htm"));
+}
+
+TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
+{
+    struct Case {
+        const char* what;
+        QByteArray toc;
+        std::function<void()> call;
+        long number;
+        QString inDescription;
+    };
+    const auto addNode = [this] { store()->AddNodeToFav(kLink); };
+    const auto fileInto = [this](const char* acronym) {
+        return [this, acronym] { fileReport(QString::fromLatin1(acronym), QStringLiteral("r.html"), QStringLiteral("r")); };
+    };
+    const QByteArray outside = R"(<QX_Master><QX_Books><Book><Book_Name>X</Book_Name>
+        <Book_File>..\..\elsewhere.xml</Book_File><Book_Acro>OUT</Book_Acro></Book></QX_Books></QX_Master>)";
+    const Case cases[] = {
+        {"malformed, add", "<QX_Master><QX_Books><Book>", addNode, err::InvalidProcedureCall, QStringLiteral("QX_TOC.xml")},
+        {"malformed, file", "<QX_Master><QX_Books><Book>", fileInto("CAG"), err::InvalidProcedureCall, QStringLiteral("QX_TOC.xml")},
+        {"other root", "<Favourites/>", addNode, err::InvalidProcedureCall, QStringLiteral("QX_Master")},
+        {"unknown acronym", kFavorites, fileInto("NOPE"), err::InvalidProcedureCall, QStringLiteral("\"NOPE\"")},
+        {"empty acronym", kFavorites, fileInto(""), err::InvalidProcedureCall, QStringLiteral("\"\"")},
+        {"acronym case", kFavorites, fileInto("cag"), err::InvalidProcedureCall, QStringLiteral("\"cag\"")},
+        {"missing book file", kFavorites, fileInto("CAG"), err::FileNotFound, QStringLiteral("AdminGuide.xml")},
+        {"book file outside", outside, fileInto("OUT"), err::PathFileAccessError, QStringLiteral("elsewhere.xml")},
+        {"three fields", kFavorites, [this] { store()->AddNodeToFav(QStringLiteral("a@qx@b@qx@c")); },
+         err::InvalidProcedureCall, QStringLiteral("a@qx@b@qx@c")},
+        {"no name", kFavorites, [this] { store()->AddNodeToFav(QStringLiteral("a@qx@b@qx@c@qx@ ")); },
+         err::InvalidProcedureCall, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir scratch;
+        favorites = scratch.file(QStringLiteral("Favorites/"));
+        QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/Location"), favorites);
+        const QString tocPath = scratch.write(QStringLiteral("Favorites/QX_TOC.xml"), c.toc);
+        const QStringList before = QDir(favorites).entryList(QDir::Files);
+
+        QString description;
+        EXPECT_EQ(numberRaised(c.call, &description), c.number);
+        EXPECT_TRUE(description.contains(c.inDescription)) << description.toStdString();
+        EXPECT_EQ(test::TempDir::read(tocPath), c.toc);
+        EXPECT_EQ(QDir(favorites).entryList(QDir::Files), before);
+    }
+}
+
+TEST_F(FavoritesStoreTest, WithoutAFavouritesFolderNothingIsWritten)
+{
+    QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/Location"), QString());
+    const QString current = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(numberRaised([&] { store()->AddNodeToFav(kLink); }), err::PathNotFound);
+    EXPECT_EQ(numberRaised([&] { fileReport(QStringLiteral("CAG"), QStringLiteral("r.html"), QStringLiteral("r")); }),
+              err::PathNotFound);
+    QDir::setCurrent(current);
+    EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("QX_TOC.xml"))));
+}
+
+}  // namespace
+}  // namespace qx::suite

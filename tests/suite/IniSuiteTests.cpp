@@ -1,0 +1,278 @@
+#include "suite/IniSuite.h"
+
+#include "ScopedEnv.h"
+#include "support/TempDir.h"
+
+#include "platform/Error.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace qx::suite {
+namespace {
+
+class IniSuiteTest : public ::testing::Test {
+protected:
+    // The file as a user or an installer writes it.
+    void store(const QString& key, const QString& value) const
+    {
+        QSettings s(config, QSettings::IniFormat);
+        s.setValue(key, value);
+    }
+    QString fileText() const { return QString::fromUtf8(test::TempDir::read(config)); }
+
+    test::TempDir dir;
+    QString config = dir.file(QStringLiteral("Corvane.ini"));
+    SuiteFactory suite = iniSuiteFactory(config);
+};
+
+const QStringList kAwkwardValues{
+    QString(),
+    QStringLiteral("/srv/Corvane Server/"),
+    QStringLiteral("C:\\Docs\\QX\\"),
+    QStringLiteral("\\\\host\\share\\qx"),
+    QStringLiteral("a, b,c"),
+    QStringLiteral("@Variant(x)"),
+    QStringLiteral(" padded \"quoted\" = ; # "),
+    QStringLiteral("Grüße/数据"),
+};
+
+TEST_F(IniSuiteTest, WrittenValuesReadBackThroughNewComponents)
+{
+    for (const QString& value : kAwkwardValues) {
+        SCOPED_TRACE(value.toStdString());
+        QString folder = value;
+        suite.serverSettings()->SetQXServer(folder, false);
+        EXPECT_EQ(suite.serverSettings()->GetQXServer(), value);
+
+        suite.settingsStore()->setUseType(value);
+        EXPECT_EQ(suite.settingsStore()->UseType(), value);
+
+        suite.serverSettings()->SetValueName(kHKeyCurrentUser, kCorvaneKey, QStringLiteral("Other"), value);
+        EXPECT_EQ(suite.serverSettings()->vGetValueName(kHKeyCurrentUser, kCorvaneKey, QStringLiteral("Other")), value);
+    }
+}
+
+TEST_F(IniSuiteTest, StoredSettingsAreWhatTheMembersReturn)
+{
+    struct Case {
+        const char* key;
+        QString stored;
+        std::function<QString(SuiteFactory&)> read;
+        QString expected;
+    };
+    const QString favorites = dir.file(QStringLiteral("favs"));
+    const Case cases[] = {
+        {"ServerSettings/DefaultServer", QStringLiteral("/srv/default/"),
+         [](SuiteFactory& f) { return f.serverSettings()->GetQXDefaultServer(); }, QStringLiteral("/srv/default/")},
+        {"ServerSettings/CurrentServer", QStringLiteral("/srv/current"),
+         [](SuiteFactory& f) { return f.serverSettings()->GetQXServer(); }, QStringLiteral("/srv/current")},
+        {"SettingsStore/UseType", QStringLiteral("CD"), [](SuiteFactory& f) { return f.settingsStore()->UseType(); },
+         QStringLiteral("CD")},
+        {"SettingsStore/ClientPath", QStringLiteral("/opt/client"),
+         [](SuiteFactory& f) { return f.settingsStore()->ClientPath(); }, QStringLiteral("/opt/client/")},
+        {"SettingsStore/ClientPath", QStringLiteral("C:\\Client\\"),
+         [](SuiteFactory& f) { return f.settingsStore()->ClientPath(); }, QStringLiteral("C:\\Client\\")},
+        {"SystemInfo/UserName", QStringLiteral("Ann Admin"), [](SuiteFactory& f) { return f.systemInfo()->UserName(); },
+         QStringLiteral("Ann Admin")},
+        {"SystemInfo/UserName", QString(), [](SuiteFactory& f) { return f.systemInfo()->UserName(); }, QString()},
+        {"FavoritesFolder/Location", favorites, [](SuiteFactory& f) { return f.favoritesFolder()->Location(); },
+         favorites + QLatin1Char('/')},
+        {"FavoritesFolder/Location", QString(), [](SuiteFactory& f) { return f.favoritesFolder()->Location(); },
+         QString()},
+        {"System/Directory", QStringLiteral("/opt/sys"), [](SuiteFactory& f) { return f.systemDirectory(); },
+         QStringLiteral("/opt/sys")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        store(QString::fromLatin1(c.key), c.stored);
+        EXPECT_EQ(c.read(suite), c.expected);
+    }
+}
+
+TEST_F(IniSuiteTest, MissingFileReadsEmptyAndIsNotCreated)
+{
+    test::ScopedEnv env;
+    env.set("XDG_DATA_HOME", dir.file(QStringLiteral("data")).toUtf8());
+    env.set("USER", "ann");
+    QString drive = QStringLiteral("Z:");
+    EXPECT_EQ(suite.serverSettings()->GetQXServer(), QString());
+    EXPECT_EQ(suite.serverSettings()->GetQXDefaultServer(), QString());
+    EXPECT_EQ(suite.serverSettings()->vGetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue), QString());
+    EXPECT_EQ(suite.settingsStore()->UseType(), QString());
+    EXPECT_EQ(suite.settingsStore()->ClientPath(), QString());
+    EXPECT_EQ(suite.systemInfo()->GetDriveTypeForName(drive), QString());
+    EXPECT_EQ(suite.systemInfo()->UserName(), QStringLiteral("ann"));
+    EXPECT_EQ(suite.favoritesFolder()->Location(), dir.file(QStringLiteral("data/Tervanex/Corvane/Favorites/")));
+    EXPECT_EQ(suite.systemDirectory(), QString());
+    EXPECT_FALSE(QFileInfo::exists(config));
+}
+
+TEST_F(IniSuiteTest, DefaultsFollowTheEnvironment)
+{
+    struct Case {
+        QByteArray suiteConfig, configHome, dataHome, home, user, logname;
+        QString expectedConfig, expectedLocation, expectedUser;
+    };
+    const Case cases[] = {
+        {"/etc/qx.ini", "/cfg", "/data", "/home/u", "ann", "bob", "/etc/qx.ini",
+         "/data/Tervanex/Corvane/Favorites/", "ann"},
+        {"", "/cfg", "", "/home/u", "", "bob", "/cfg/Tervanex/Corvane.ini",
+         "/home/u/.local/share/Tervanex/Corvane/Favorites/", "bob"},
+        {QByteArray(), QByteArray(), QByteArray(), "/home/u", QByteArray(), QByteArray(),
+         "/home/u/.config/Tervanex/Corvane.ini", "/home/u/.local/share/Tervanex/Corvane/Favorites/", ""},
+        {QByteArray(), "relative", "relative", "/home/u", QByteArray(), "bob", "/home/u/.config/Tervanex/Corvane.ini",
+         "/home/u/.local/share/Tervanex/Corvane/Favorites/", "bob"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expectedConfig.toStdString());
+        test::ScopedEnv env;
+        env.set("QX_SUITE_CONFIG", c.suiteConfig);
+        env.set("XDG_CONFIG_HOME", c.configHome);
+        env.set("XDG_DATA_HOME", c.dataHome);
+        env.set("HOME", c.home);
+        env.set("USER", c.user);
+        env.set("LOGNAME", c.logname);
+        EXPECT_EQ(defaultConfigPath(), c.expectedConfig);
+        EXPECT_EQ(suite.favoritesFolder()->Location(), c.expectedLocation);
+        EXPECT_EQ(suite.systemInfo()->UserName(), c.expectedUser);
+    }
+}
+
+TEST_F(IniSuiteTest, ProcessFactoryReadsTheFileNamedByQxSuiteConfigAtEachCreation)
+{
+    SuiteFactory process = defaultIniSuiteFactory();
+    const QString other = dir.file(QStringLiteral("other.ini"));
+    QSettings(other, QSettings::IniFormat).setValue(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/b"));
+    store(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/a"));
+
+    test::ScopedEnv env("QX_SUITE_CONFIG", config.toUtf8());
+    EXPECT_EQ(process.serverSettings()->GetQXServer(), QStringLiteral("/a"));
+    env.set("QX_SUITE_CONFIG", other.toUtf8());
+    EXPECT_EQ(process.serverSettings()->GetQXServer(), QStringLiteral("/b"));
+}
+
+TEST_F(IniSuiteTest, SetQXServerWithFlagMarksTheUserServer)
+{
+    for (const bool flag : {false, true}) {
+        test::TempDir scratch;
+        SuiteFactory f = iniSuiteFactory(scratch.file(QStringLiteral("c.ini")));
+        QString folder = QStringLiteral("/srv/qx");
+        f.serverSettings()->SetQXServer(folder, flag);
+        EXPECT_EQ(f.serverSettings()->GetQXServer(), QStringLiteral("/srv/qx"));
+        EXPECT_EQ(f.serverSettings()->vGetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue),
+                  flag ? QStringLiteral("True") : QString());
+    }
+    // An existing "False" is replaced, whatever letter case it was stored under.
+    suite.serverSettings()->SetValueName(kHKeyCurrentUser, QStringLiteral("SOFTWARE\\tervanex\\dxr\\corvane"),
+                                         QStringLiteral("user server"), QStringLiteral("False"));
+    QString folder = QStringLiteral("/srv/qx");
+    suite.serverSettings()->SetQXServer(folder, true);
+    EXPECT_EQ(suite.serverSettings()->vGetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue),
+              QStringLiteral("True"));
+    EXPECT_FALSE(fileText().contains(QStringLiteral("False"))) << fileText().toStdString();
+}
+
+TEST_F(IniSuiteTest, RegistryValuesKeepTheirOwnPlaces)
+{
+    struct Entry {
+        qint32 hive;
+        QString key, name;
+    };
+    const Entry entries[] = {
+        {kHKeyCurrentUser, kCorvaneKey, kUserServerValue},
+        {static_cast<qint32>(0x80000002u), kCorvaneKey, kUserServerValue},
+        {static_cast<qint32>(0x8000000Au), kCorvaneKey, kUserServerValue},
+        {kHKeyCurrentUser, QStringLiteral("Software\\Tervanex\\DXR"), QStringLiteral("Corvane\\User Server")},
+        {kHKeyCurrentUser, QStringLiteral("Software\\Tervanex\\DXR"), QStringLiteral("Corvane/User Server")},
+        {kHKeyCurrentUser, QStringLiteral("Software/Tervanex\\DXR\\Corvane"), kUserServerValue},
+        {kHKeyCurrentUser, kCorvaneKey + QLatin1Char('\\'), kUserServerValue},
+        {kHKeyCurrentUser, kCorvaneKey, QString()},
+        {kHKeyCurrentUser, kCorvaneKey, QStringLiteral("100%2F")},
+        {kHKeyCurrentUser, kCorvaneKey, QStringLiteral("100%")},
+        {kHKeyCurrentUser, QString(), QStringLiteral(" ")},
+    };
+    for (int i = 0; i < int(std::size(entries)); ++i)
+        suite.serverSettings()->SetValueName(entries[i].hive, entries[i].key, entries[i].name, QString::number(i));
+    for (int i = 0; i < int(std::size(entries)); ++i) {
+        EXPECT_EQ(suite.serverSettings()->vGetValueName(entries[i].hive, entries[i].key, entries[i].name),
+                  QString::number(i))
+            << i;
+    }
+    EXPECT_TRUE(fileText().contains(
+        QStringLiteral("HKEY_CURRENT_USER\\Software\\Tervanex\\DXR\\Corvane\\User%20Server=0")))
+        << fileText().toStdString();
+}
+
+TEST_F(IniSuiteTest, DriveTableAndDriveTypes)
+{
+    store(QStringLiteral("DriveRoots/D"), dir.file(QStringLiteral("cd")));
+    store(QStringLiteral("DriveRoots/e"), QStringLiteral("/mnt/e"));
+    store(QStringLiteral("DriveRoots/Fx"), QStringLiteral("/ignored"));
+    store(QStringLiteral("DriveTypes/d"), QStringLiteral("CD-ROM drive"));
+    store(QStringLiteral("DriveTypes/G"), QStringLiteral("Network drive"));
+
+    const DriveTable table = suite.driveTable();
+    EXPECT_EQ(table.drives().keys(), (QList<QChar>{QLatin1Char('D'), QLatin1Char('E')}));
+    ASSERT_NE(table.find(QLatin1Char('d')), nullptr);
+    EXPECT_EQ(table.find(QLatin1Char('d'))->root, dir.file(QStringLiteral("cd")));
+    EXPECT_EQ(table.find(QLatin1Char('d'))->type, QStringLiteral("CD-ROM drive"));
+    EXPECT_EQ(table.find(QLatin1Char('E'))->type, QString());
+
+    const std::pair<QString, QString> names[] = {
+        {QStringLiteral("D:"), QStringLiteral("CD-ROM drive")},
+        {QStringLiteral("d:\\Corvane\\QX_Server"), QStringLiteral("CD-ROM drive")},
+        {QStringLiteral("G:"), QStringLiteral("Network drive")},
+        {QStringLiteral("E:"), QString()},
+        {QStringLiteral("H:"), QString()},
+        {QStringLiteral("/media/cdrom0"), QString()},
+        {QStringLiteral("D"), QString()},
+        {QString(), QString()},
+        {QStringLiteral("1:"), QString()},
+    };
+    for (const auto& [name, type] : names) {
+        QString argument = name;
+        EXPECT_EQ(suite.systemInfo()->GetDriveTypeForName(argument), type) << name.toStdString();
+        EXPECT_EQ(argument, name);
+    }
+}
+
+TEST_F(IniSuiteTest, WithoutConfiguredRootsTheDrivesAreTheMountedOpticalMedia)
+{
+    store(QStringLiteral("DriveTypes/Q"), QStringLiteral("Fixed drive"));
+    const DriveTable mounted = DriveTable::mountedOpticalMedia();
+    const DriveTable table = suite.driveTable();
+    EXPECT_EQ(table.drives().keys(), mounted.drives().keys());
+    QString q = QStringLiteral("Q:");
+    EXPECT_EQ(suite.systemInfo()->GetDriveTypeForName(q), QStringLiteral("Fixed drive"));
+    for (auto it = mounted.drives().cbegin(); it != mounted.drives().cend(); ++it) {
+        QString name = QString(it.key()) + QLatin1Char(':');
+        EXPECT_EQ(suite.systemInfo()->GetDriveTypeForName(name), it->type);
+    }
+}
+
+TEST_F(IniSuiteTest, UnwritableFileRaisesPermissionDenied)
+{
+    dir.write(QStringLiteral("plain"), "not a folder");
+    SuiteFactory broken = iniSuiteFactory(dir.file(QStringLiteral("plain/Corvane.ini")));
+    const std::function<void()> writes[] = {
+        [&] { QString f = QStringLiteral("/srv"); broken.serverSettings()->SetQXServer(f, true); },
+        [&] { broken.settingsStore()->setUseType(QStringLiteral("Full")); },
+        [&] { broken.serverSettings()->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False")); },
+    };
+    for (const auto& write : writes) {
+        try {
+            write();
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), err::PermissionDenied);
+            EXPECT_EQ(e.description(), QStringLiteral("Permission denied"));
+        }
+    }
+    EXPECT_EQ(broken.settingsStore()->UseType(), QString());
+}
+
+}  // namespace
+}  // namespace qx::suite

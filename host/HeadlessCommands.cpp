@@ -1,0 +1,155 @@
+#include "HeadlessCommands.h"
+
+#include "ProgressBar.h"
+#include "ProgressBoxes.h"
+
+#include "control/ctlClientTab.h"
+#include "control/modGlobal.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/Terminal.h"
+#include "suite/SuiteFactory.h"
+#include "verify/CVerifyUserFav.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace qx::host {
+
+namespace {
+
+QString errorText(const Error& e)
+{
+    QString text = QStringLiteral("%1: %2").arg(e.number()).arg(e.description());
+    if (!e.source().isEmpty())
+        text += QStringLiteral(" (%1)").arg(e.source());
+    return text;
+}
+
+// Where the HTML report of a run lies on this machine: the XML report's path with its
+// extension made ".html", mapped onto the host (the engine composes "\" separators).
+QString htmlReportPath(const QString& xmlPath)
+{
+    QString html = xmlPath;
+    if (html.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
+        html.chop(4);
+    return suite::createFileSystem().hostPath(html + QStringLiteral(".html"));
+}
+
+// The tab as the host shows it: in user mode, displayed (its display sequence runs
+// while it is shown), and gone again at the end of the command.
+class ShownTab {
+public:
+    explicit ShownTab(MessageBoxes& boxes) : tab_(nullptr, &boxes)
+    {
+        tab_.setUserMode(true);
+        tab_.show();
+        QCoreApplication::processEvents();
+    }
+    ~ShownTab() { tab_.close(); }
+    ctlClientTab& operator*() { return tab_; }
+    ctlClientTab* operator->() { return &tab_; }
+
+private:
+    ctlClientTab tab_;
+};
+
+}  // namespace
+
+ExitCode HeadlessCommands::installType()
+{
+    ctlClientTab tab(nullptr, &boxes_);
+    console_.print(tab.GetInstallType());
+    return ExitCode::Success;
+}
+
+bool HeadlessCommands::printServerState(const QString& optionName)
+{
+    // silent catch: the failure is printed here, as the command's own result
+    try {
+        const QString currentServer = suite::createServerSettings()->GetQXServer();
+        const QString useType = suite::createSettingsStore()->UseType();
+        console_.print(QStringLiteral("Current server: ") + currentServer);
+        console_.print(QStringLiteral("UseType: ") + useType);
+        console_.print(QStringLiteral("Selected option: ") + optionName);
+        return true;
+    } catch (...) {
+        console_.complain(QStringLiteral("cannot read the stored server settings: ") + errorText(currentError()));
+        return false;
+    }
+}
+
+ExitCode HeadlessCommands::serverShow()
+{
+    ShownTab tab(boxes_);
+    return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
+}
+
+ExitCode HeadlessCommands::serverChoose(ServerChoice choice, const QString& folder)
+{
+    ShownTab tab(boxes_);
+    switch (choice) {
+    case ServerChoice::SystemDefault:
+        if (!tab->chooseSystemDefault()) {
+            console_.complain(QStringLiteral("the system default server could not be chosen; nothing stored"));
+            return ExitCode::NotDone;
+        }
+        break;
+    case ServerChoice::Cd:
+        if (!tab->chooseServerCD()) {
+            console_.complain(QStringLiteral("no Corvane CD found in a CD-ROM drive; nothing stored"));
+            return ExitCode::NotDone;
+        }
+        break;
+    case ServerChoice::UserFolder: {
+        // The browse dialog works with absolute folders, as its folder list shows them.
+        const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
+        if (!tab->chooseUserServer(absolute)) {
+            console_.complain(QStringLiteral("%1 is not a valid server location (a folder holding "
+                                             "qx_selection.xml); nothing stored")
+                                  .arg(folder));
+            return ExitCode::NotDone;
+        }
+        break;
+    }
+    }
+    // Server_Change passes its errors on to its host, which is this command.
+    try {
+        tab->Server_Change();
+    } catch (...) {
+        console_.complain(QStringLiteral("the server choice was not stored: ") + errorText(currentError()));
+        return ExitCode::NotDone;
+    }
+    return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
+}
+
+ExitCode HeadlessCommands::verify()
+{
+    ProgressBar bar(console_.err, isTerminal(console_.err));
+    ProgressBoxes boxes(boxes_, bar);
+    bool produced = false;
+    QString report;
+    // report 1022 under "ctlClientTab::cmdVerify _Click", as the Verify button does
+    try {
+        CVerifyUserFav engine(boxes, gErrMsg);
+        engine.PercentDone = [&bar](float percent, bool& cancel) {
+            bar.update(percent);
+            cancel = false;
+        };
+        produced = engine.VerifyUserFavorites();
+        if (produced)
+            report = htmlReportPath(engine.reportXmlPath());
+        else
+            boxes.inform(QStringLiteral("Verification Terminated."), QString());
+    } catch (...) {
+        Reporter(boxes, gErrMsg).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), currentError());
+        produced = false;
+    }
+    bar.clear();
+    if (!produced)
+        return ExitCode::NotDone;
+    console_.print(report);
+    return ExitCode::Success;
+}
+
+}  // namespace qx::host

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Console.h"
+#include "ExitCode.h"
+
+#include "platform/MessageBoxes.h"
+
+#include <QString>
+
+namespace qx::host {
+
+// The commands that run the tab and the verification engine without a window. Each
+// uses the suite the library uses (suite::factory()), shows its boxes through `boxes`
+// and prints its results to the console.
+class HeadlessCommands {
+public:
+    enum class ServerChoice { SystemDefault, Cd, UserFolder };
+
+    HeadlessCommands(MessageBoxes& boxes, const Console& console) : boxes_(boxes), console_(console) {}
+
+    // Prints the install type; an empty line after a reported error.
+    ExitCode installType();
+    // Shows the tab (its display sequence reads the stored settings), then prints the
+    // stored current server, UseType and the option the tab selected.
+    ExitCode serverShow();
+    // Makes the choice on the shown tab as a user would, then stores it with
+    // Server_Change. `folder` is used for UserFolder only.
+    ExitCode serverChoose(ServerChoice choice, const QString& folder = {});
+    // The Verify button's sequence: one engine, one run, "Verification Terminated."
+    // when it produced no report.
+    ExitCode verify();
+
+private:
+    // Prints the stored settings and the option shown on the tab.
+    bool printServerState(const QString& optionName);
+
+    MessageBoxes& boxes_;
+    Console console_;
+};
+
+}  // namespace qx::host

@@ -1,0 +1,172 @@
+#include "QxAdmin.h"
+
+#include "AdminWindow.h"
+#include "HeadlessCommands.h"
+
+#include "control/QtMessageBoxes.h"
+#include "control/ctlClientTab.h"
+#include "platform/ConsoleMessageBoxes.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QWindow>
+
+#include <optional>
+
+namespace qx::host {
+
+namespace {
+
+const QString kVersion = QStringLiteral(QX_ADMIN_VERSION);
+constexpr int kSmokeTimeoutMs = 15000;
+
+bool hasDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console& console)
+{
+    HeadlessCommands commands(boxes, console);
+    using Command = CommandLine::Command;
+    using Choice = HeadlessCommands::ServerChoice;
+    switch (line.command()) {
+    case Command::Verify: return commands.verify();
+    case Command::InstallType: return commands.installType();
+    case Command::ServerShow: return commands.serverShow();
+    case Command::ServerDefault: return commands.serverChoose(Choice::SystemDefault);
+    case Command::ServerCd: return commands.serverChoose(Choice::Cd);
+    case Command::ServerUse: return commands.serverChoose(Choice::UserFolder, line.folder());
+    case Command::Window:
+    case Command::Help:
+    case Command::Version:
+        break;
+    }
+    return ExitCode::UsageError;
+}
+
+ExitCode runWindow(const CommandLine& line, MessageBoxes& boxes, const Console& console)
+{
+    AdminWindow window(boxes);
+    QEventLoop loop;
+    QObject::connect(&window, &AdminWindow::closed, &loop, &QEventLoop::quit);
+
+    // --smoke-test: once the window system shows the window (and the tab has run its
+    // display sequence), close it again; a window that never appears is a failure.
+    ExitCode code = ExitCode::Success;
+    QTimer smoke;
+    QElapsedTimer waited;
+    if (line.smokeTest()) {
+        QObject::connect(&smoke, &QTimer::timeout, &window, [&] {
+            const bool shown = window.windowHandle() && window.windowHandle()->isExposed()
+                && window.clientTab()->isVisible();
+            if (!shown && waited.elapsed() < kSmokeTimeoutMs)
+                return;
+            smoke.stop();
+            if (shown) {
+                console.print(QStringLiteral("QX Administration window shown"));
+            } else {
+                console.complain(QStringLiteral("the window was not shown within %1 s").arg(kSmokeTimeoutMs / 1000));
+                code = ExitCode::WindowNotShown;
+            }
+            // A box the display sequence opened would keep the window's loop waiting.
+            while (QWidget* modal = QApplication::activeModalWidget()) {
+                if (modal == &window)
+                    break;
+                modal->close();
+                QCoreApplication::processEvents();
+            }
+            window.close();
+        });
+        waited.start();
+        smoke.start(20);
+    }
+
+    window.show();
+    if (window.isVisible())
+        loop.exec();
+    return code;
+}
+
+}  // namespace
+
+ExitCode runCommand(const CommandLine& line, const Console& console)
+{
+    if (!line.ok()) {
+        console.complain(line.error());
+        Console::write(console.err, QStringLiteral("Try 'qx-admin --help'."));
+        return ExitCode::UsageError;
+    }
+    if (line.command() == CommandLine::Command::Help) {
+        Console::write(console.out, CommandLine::usage().trimmed());
+        return ExitCode::Success;
+    }
+    if (line.command() == CommandLine::Command::Version) {
+        console.print(QStringLiteral("qx-admin ") + kVersion);
+        return ExitCode::Success;
+    }
+
+    if (!line.dialogLog().isEmpty()) {
+        // Find out now, not at the first box, that the log cannot be written.
+        QFile log(line.dialogLog());
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            console.complain(QStringLiteral("cannot write the dialog log %1: %2").arg(line.dialogLog(), log.errorString()));
+            return ExitCode::LogNotWritable;
+        }
+    }
+
+    if (line.isHeadless()) {
+        ConsoleMessageBoxes consoleBoxes(line.view() ? BoxAnswer::Yes : BoxAnswer::No, console.err);
+        std::optional<LoggingMessageBoxes> logged;
+        if (!line.dialogLog().isEmpty())
+            logged.emplace(consoleBoxes, line.dialogLog());
+        return runHeadless(line, logged ? static_cast<MessageBoxes&>(*logged) : consoleBoxes, console);
+    }
+
+    QtMessageBoxes windowBoxes;
+    std::optional<LoggingMessageBoxes> logged;
+    if (!line.dialogLog().isEmpty())
+        logged.emplace(windowBoxes, line.dialogLog());
+    return runWindow(line, logged ? static_cast<MessageBoxes&>(*logged) : windowBoxes, console);
+}
+
+ExitCode runQxAdmin(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = CommandLine::parse(arguments);
+    const Console console;
+
+    const bool needsApplication = line.ok() && line.command() != CommandLine::Command::Help
+        && line.command() != CommandLine::Command::Version;
+    if (!needsApplication)
+        return runCommand(line, console);
+
+    if (line.isHeadless()) {
+        // The headless commands show the tab too (its display sequence runs when it is
+        // shown), on a platform that needs no display.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Standard error carries the command's boxes and complaints; Qt's own notes
+        // (a missing XDG_RUNTIME_DIR, say) would mix with them. QT_LOGGING_RULES in
+        // the environment still overrides this, for debugging.
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    } else if (!hasDisplay()) {
+        console.complain(QStringLiteral(
+            "no display to open the QX Administration window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+            "Run a command instead (see 'qx-admin --help'), or set QT_QPA_PLATFORM."));
+        return ExitCode::NoDisplay;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qx-admin"));
+    QApplication::setApplicationVersion(kVersion);
+    return runCommand(line, console);
+}
+
+}  // namespace qx::host

@@ -1,0 +1,6 @@
+#include "host/QxAdmin.h"
+
+int main(int argc, char** argv)
+{
+    return qx::host::toInt(qx::host::runQxAdmin(argc, argv));
+}

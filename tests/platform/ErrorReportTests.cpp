@@ -1,0 +1,119 @@
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/ScriptedMessageBoxes.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
+
+namespace qx {
+namespace {
+
+TEST(ErrorReport, ReporterVariantsComposeSinkAndBox)
+{
+    const Error cannotCreate(err::CannotCreateObject, classicDescription(err::CannotCreateObject));
+    const Error appDefined(err::ObjectErrorBase + 1021, QStringLiteral("Could not open the file.:: /x.xsl"));
+
+    struct Case {
+        const char* name;
+        std::function<void(Reporter&)> call;
+        QString text;
+        QString title;
+        BoxIcon icon;
+    };
+    const std::vector<Case> cases{
+        {"string-table text",
+         [&](Reporter& r) { r.report(1004, QStringLiteral("ctlClientTab optButCD_Click"), cannotCreate); },
+         QStringLiteral("Error in Browsing CD ROM 429: ActiveX component can't create object"),
+         QStringLiteral("ctlClientTab optButCD_Click"), BoxIcon::Information},
+        {"negative number keeps its sign",
+         [&](Reporter& r) { r.report(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"), appDefined); },
+         QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: /x.xsl"),
+         QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"), BoxIcon::Information},
+        {"bare, with the leading blank",
+         [&](Reporter& r) { r.reportBare(QStringLiteral("frmServerBrowse cmdOK_Click"), cannotCreate); },
+         QStringLiteral(" 429: ActiveX component can't create object"),
+         QStringLiteral("frmServerBrowse cmdOK_Click"), BoxIcon::Information},
+        {"number only, critical",
+         [&](Reporter& r) { r.reportNumber(QStringLiteral("CVerifyUserFav::Class_Initialize()"), cannotCreate, BoxIcon::Critical); },
+         QStringLiteral("429: ActiveX component can't create object"),
+         QStringLiteral("CVerifyUserFav::Class_Initialize()"), BoxIcon::Critical},
+        {"description only",
+         [&](Reporter& r) { r.reportDescription(QStringLiteral("frmServerBrowse dlbDrive_Change"), classicError(err::DeviceUnavailable)); },
+         QStringLiteral("Device unavailable"),
+         QStringLiteral("frmServerBrowse dlbDrive_Change"), BoxIcon::Information},
+        {"lead",
+         [&](Reporter& r) { r.reportLead(QStringLiteral("Lead"), QString(), classicError(err::PathNotFound)); },
+         QStringLiteral("Lead: Path not found"), QStringLiteral("DE_VERArivurERE"), BoxIcon::Information},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessageBoxes boxes;
+        QString errMsg = QStringLiteral("stale");
+        Reporter reporter(boxes, errMsg);
+        c.call(reporter);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        const auto& box = boxes.boxes().first();
+        EXPECT_EQ(errMsg, c.text);
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_EQ(box.icon, c.icon);
+        EXPECT_EQ(box.buttons, BoxButtons::Ok);
+    }
+}
+
+TEST(ErrorReport, ComposeAndPassOn)
+{
+    EXPECT_EQ(composeErrorText(QStringLiteral("Error Finding the Install Type"), classicError(62)),
+              QStringLiteral("Error Finding the Install Type 62: Input past end of file"));
+    try {
+        passOn(classicError(err::Overflow, QStringLiteral("inner")), QStringLiteral("ctlClientTab Server_Change"));
+        FAIL() << "passOn returned";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), err::Overflow);
+        EXPECT_EQ(e.description(), QStringLiteral("Overflow"));
+        EXPECT_EQ(e.source(), QStringLiteral("ctlClientTab Server_Change"));
+    }
+    int after = 0;
+    ignoreErrors([] { throw classicError(err::FileNotFound); });
+    ignoreErrors([&] { after = 1; });
+    EXPECT_EQ(after, 1);
+}
+
+TEST(ErrorReport, CurrentErrorConvertsWhateverIsInFlight)
+{
+    auto convert = [](auto thrower) {
+        try {
+            thrower();
+        } catch (...) {
+            return currentError();
+        }
+        return classicError(0);
+    };
+    const Error own = convert([] { throw Error(-5, QStringLiteral("own"), QStringLiteral("src")); });
+    EXPECT_EQ(own.number(), -5);
+    EXPECT_EQ(own.source(), QStringLiteral("src"));
+    EXPECT_EQ(convert([] { throw std::bad_alloc(); }).number(), err::OutOfMemory);
+    const Error std = convert([] { throw std::runtime_error("broken thing"); });
+    EXPECT_EQ(std.number(), err::InvalidProcedureCall);
+    EXPECT_EQ(std.description(), QStringLiteral("broken thing"));
+    EXPECT_EQ(convert([] { throw 42; }).description(), QStringLiteral("Invalid procedure call or argument"));
+}
+
+TEST(ErrorReport, ClassicDescriptions)
+{
+    const std::vector<std::pair<long, const char*>> table{
+        {5, "Invalid procedure call or argument"}, {6, "Overflow"}, {7, "Out of memory"},
+        {9, "Subscript out of range"}, {13, "Type mismatch"}, {53, "File not found"},
+        {57, "Device I/O error"}, {58, "File already exists"}, {62, "Input past end of file"},
+        {68, "Device unavailable"}, {70, "Permission denied"}, {75, "Path/File access error"},
+        {76, "Path not found"}, {91, "Object variable or With block variable not set"},
+        {429, "ActiveX component can't create object"},
+    };
+    for (const auto& [number, text] : table)
+        EXPECT_EQ(classicDescription(number), QString::fromLatin1(text)) << number;
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,139 @@
+#include "platform/DriveTable.h"
+#include "platform/Error.h"
+#include "platform/FileSystem.h"
+#include "platform/SystemDirectory.h"
+
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace qx {
+namespace {
+
+long errorNumberOf(const std::function<void()>& statement)
+{
+    try {
+        statement();
+    } catch (const Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(FileSystem, HostPathMapping)
+{
+    DriveTable drives;
+    drives.set(QLatin1Char('d'), QStringLiteral("/media/cdrom0"), QStringLiteral("CD-ROM drive"));
+    drives.set(QLatin1Char('C'), QStringLiteral("/srv/c/"));
+    const FileSystem fs(drives);
+    const std::vector<std::pair<QString, QString>> table{
+        {QStringLiteral("D:\\Corvane\\QX_Server\\Docs\\index.htm"), QStringLiteral("/media/cdrom0/Corvane/QX_Server/Docs/index.htm")},
+        {QStringLiteral("d:\\Corvane"), QStringLiteral("/media/cdrom0/Corvane")},
+        {QStringLiteral("D:"), QStringLiteral("/media/cdrom0/")},
+        {QStringLiteral("D:\\"), QStringLiteral("/media/cdrom0/")},
+        {QStringLiteral("c:\\a\\b\\"), QStringLiteral("/srv/c/a/b/")},
+        {QStringLiteral("/home/u/Favorites\\QX_TOC.xml"), QStringLiteral("/home/u/Favorites/QX_TOC.xml")},
+        {QStringLiteral("/home/u/file.xml"), QStringLiteral("/home/u/file.xml")},
+        {QStringLiteral("\\\\server\\share\\Docs"), QStringLiteral("//server/share/Docs")},
+    };
+    for (const auto& [in, out] : table)
+        EXPECT_EQ(fs.hostPath(in), out) << in.toStdString();
+
+    // A drive with no root, and a URL, name nothing here.
+    for (const QString& nowhere : {QStringLiteral("Q:\\x.xml"), QStringLiteral("http://host/x.xml")}) {
+        EXPECT_FALSE(fs.FileExists(nowhere));
+        EXPECT_FALSE(fs.FolderExists(nowhere));
+        EXPECT_FALSE(QFile::exists(fs.hostPath(nowhere))) << fs.hostPath(nowhere).toStdString();
+    }
+    EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(QStringLiteral("Q:\\new")); }), err::DeviceUnavailable);
+    EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(QStringLiteral("Q:\\x.xml")); }), err::DeviceUnavailable);
+}
+
+TEST(FileSystem, ExistenceChecks)
+{
+    test::TempDir dir;
+    const QString file = dir.write(QStringLiteral("sub/file.txt"), "x");
+    const FileSystem fs;
+    EXPECT_TRUE(fs.FileExists(file));
+    EXPECT_TRUE(fs.FileExists(dir.path() + QStringLiteral("sub\\file.txt")));
+    EXPECT_FALSE(fs.FileExists(dir.file(QStringLiteral("sub"))));
+    EXPECT_FALSE(fs.FileExists(dir.file(QStringLiteral("missing.txt"))));
+    EXPECT_FALSE(fs.FileExists(QString()));
+    EXPECT_FALSE(fs.FileExists(QStringLiteral("http://localhost/file.txt")));
+    EXPECT_TRUE(fs.FolderExists(dir.file(QStringLiteral("sub"))));
+    EXPECT_FALSE(fs.FolderExists(file));
+    EXPECT_FALSE(fs.FolderExists(QString()));
+}
+
+TEST(FileSystem, FolderAndFileErrors)
+{
+    test::TempDir dir;
+    const FileSystem fs;
+    const QString locked = dir.mkdir(QStringLiteral("locked"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool root = ::geteuid() == 0;  // permissions do not bind root
+
+    fs.CreateFolder(dir.file(QStringLiteral("new")));
+    EXPECT_TRUE(fs.FolderExists(dir.file(QStringLiteral("new"))));
+    EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(dir.file(QStringLiteral("new"))); }), 58);
+    EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(dir.file(QStringLiteral("missing/child"))); }), err::PathNotFound);
+    if (!root) {
+        EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(locked + QStringLiteral("/child")); }), err::PermissionDenied);
+    }
+
+    const QString text = dir.file(QStringLiteral("new/report.html"));
+    fs.CreateTextFile(text, "first");
+    fs.CreateTextFile(text, "second");
+    EXPECT_EQ(fs.ReadAll(text), QByteArray("second"));
+    EXPECT_EQ(errorNumberOf([&] { fs.CreateTextFile(dir.file(QStringLiteral("missing/a.txt")), "x"); }), err::PathNotFound);
+    if (!root) {
+        EXPECT_EQ(errorNumberOf([&] { fs.CreateTextFile(locked + QStringLiteral("/a.txt"), "x"); }), err::PermissionDenied);
+    }
+
+    const QString empty = dir.write(QStringLiteral("empty.txt"), QByteArray());
+    const QString unreadable = dir.write(QStringLiteral("secret.txt"), "s");
+    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+    EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(empty); }), err::InputPastEndOfFile);
+    EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(dir.file(QStringLiteral("nope.txt"))); }), err::FileNotFound);
+    if (!root) {
+        EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(unreadable); }), err::PermissionDenied);
+    }
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST(DriveTable, MountedOpticalMediaInMountOrder)
+{
+    test::TempDir dir;
+    const QString mounts = dir.write(QStringLiteral("mounts"),
+        "/dev/sda1 / ext4 rw,relatime 0 0\n"
+        "/dev/sr0 /media/cdrom0 iso9660 ro,nosuid 0 0\n"
+        "tmpfs /run tmpfs rw 0 0\n"
+        "/dev/sr1 /media/My\\040Disc udf ro 0 0\n"
+        "/dev/loop0 /mnt/img iso9660 ro 0 0\n");
+    const DriveTable table = DriveTable::mountedOpticalMedia(mounts);
+    ASSERT_EQ(table.drives().size(), 3);
+    const std::vector<std::pair<char, QString>> expected{
+        {'D', QStringLiteral("/media/cdrom0")}, {'E', QStringLiteral("/media/My Disc")}, {'F', QStringLiteral("/mnt/img")}};
+    for (const auto& [letter, root] : expected) {
+        const DriveTable::Drive* drive = table.find(QLatin1Char(letter));
+        ASSERT_NE(drive, nullptr) << letter;
+        EXPECT_EQ(drive->root, root);
+        EXPECT_EQ(drive->type, QStringLiteral("CD-ROM drive"));
+    }
+    EXPECT_NE(table.find(QLatin1Char('e')), nullptr);
+    EXPECT_TRUE(DriveTable::mountedOpticalMedia(dir.file(QStringLiteral("none"))).drives().isEmpty());
+}
+
+TEST(SystemDirectory, ConfiguredElseDefaultWithSeparator)
+{
+    EXPECT_EQ(systemDirectory(QString()), QStringLiteral("/etc/corvane/"));
+    EXPECT_EQ(systemDirectory(QStringLiteral("/opt/sys")), QStringLiteral("/opt/sys/"));
+    EXPECT_EQ(systemDirectory(QStringLiteral("/opt/sys/")), QStringLiteral("/opt/sys/"));
+}
+
+}  // namespace
+}  // namespace qx

@@ -1,0 +1,192 @@
+#include "platform/Error.h"
+#include "platform/Xml.h"
+
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace qx::xml {
+namespace {
+
+long errorNumberOf(const std::function<void()>& statement)
+{
+    try {
+        statement();
+    } catch (const Error& e) {
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(Xml, HostileDocumentsAreRefusedOrInert)
+{
+    test::TempDir dir;
+    const QString secret = dir.write(QStringLiteral("secret.txt"), "TOP-SECRET-42");
+    const QByteArray externalEntity =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secret.toUtf8()
+        + "\">]>\n<r>&xxe;</r>\n";
+    const QByteArray parameterEntity =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret.toUtf8() + "\"> %p;]>\n<r/>\n";
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
+    for (int i = 1; i < 10; ++i)
+        laughs += QStringLiteral("<!ENTITY lol%1 \"%2\">\n").arg(i).arg(
+                      QStringLiteral("&lol%1;").arg(i == 1 ? QString() : QString::number(i - 1)).repeated(10)).toUtf8();
+    laughs += "]>\n<lolz>&lol9;</lolz>\n";
+    const QByteArray externalSubset =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"file://" + secret.toUtf8() + "\">\n<r>ok</r>\n";
+
+    for (const QByteArray& hostile : {externalEntity, parameterEntity, laughs, externalSubset}) {
+        const QString path = dir.write(QStringLiteral("hostile.xml"), hostile);
+        Document doc;
+        const bool loaded = doc.load(path);
+        EXPECT_FALSE(doc.toXml().contains("TOP-SECRET"));
+        EXPECT_FALSE(doc.parseError().contains("TOP-SECRET"));
+        if (loaded) {
+            EXPECT_FALSE(doc.documentElement().text().contains(QStringLiteral("TOP-SECRET")));
+        }
+        if (hostile != externalSubset) {
+            EXPECT_FALSE(loaded) << hostile.constData();
+            EXPECT_TRUE(doc.isEmpty());
+        }
+    }
+}
+
+TEST(Xml, FailedLoadsGiveAnEmptyDocument)
+{
+    test::TempDir dir;
+    const std::vector<std::pair<const char*, QString>> cases{
+        {"malformed", dir.write(QStringLiteral("bad.xml"), "<a><b></a>")},
+        {"empty file", dir.write(QStringLiteral("empty.xml"), QByteArray())},
+        {"missing", dir.file(QStringLiteral("missing.xml"))},
+        {"folder", dir.mkdir(QStringLiteral("folder.xml"))},
+    };
+    for (const auto& [name, path] : cases) {
+        SCOPED_TRACE(name);
+        Document doc;
+        ASSERT_TRUE(doc.loadXml("<old/>"));
+        EXPECT_FALSE(doc.load(path));
+        EXPECT_TRUE(doc.isEmpty());
+        EXPECT_TRUE(doc.documentElement().isNull());
+        EXPECT_FALSE(doc.parseError().isEmpty());
+    }
+}
+
+TEST(Xml, WhitespaceDroppedCommentsKeptTextTrimmed)
+{
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<?xml version=\"1.0\"?>\n<QX_Books>\n  <!-- a note -->\n  <Book>\n"
+                            "    <Book_Name>  Guide \n</Book_Name>\n    <Book_File type=\"xml\">g.xml</Book_File>\n"
+                            "  </Book>\n  <pre xml:space=\"preserve\"> </pre>\n</QX_Books>\n"));
+    const QList<Node> children = doc.documentElement().childNodes();
+    ASSERT_EQ(children.size(), 3);
+    EXPECT_EQ(children.at(0).nodeName(), QStringLiteral("#comment"));
+    EXPECT_FALSE(children.at(0).isElement());
+    EXPECT_EQ(errorNumberOf([&] { children.at(0).asElement(); }), err::TypeMismatch);
+    EXPECT_EQ(children.at(1).nodeName(), QStringLiteral("Book"));
+    EXPECT_EQ(children.at(1).childNodes().size(), 2);
+    EXPECT_EQ(children.at(1).childElement(QStringLiteral("Book_Name")).text(), QStringLiteral("Guide"));
+    EXPECT_EQ(children.at(1).text(), QStringLiteral("Guide \ng.xml"));
+    EXPECT_EQ(children.at(2).childNodes().size(), 1);  // xml:space="preserve" keeps its blank
+}
+
+TEST(Xml, SelectionAndNullNodes)
+{
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<QX_TOC><QX_Books>"
+                            "<Book><Book_Name>Alpha</Book_Name><Book_Acro>A1</Book_Acro></Book>"
+                            "<Book><Book_Name>User Favorites Verification Reports</Book_Name><Book_Acro>R9</Book_Acro>"
+                            "<Book_File type=\"xml\">r.xml</Book_File></Book>"
+                            "</QX_Books></QX_TOC>"));
+    struct Case {
+        QString xpath;
+        QString text;  // empty: nothing found
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("//Book[Book_Name='User Favorites Verification Reports']/Book_Acro"), QStringLiteral("R9")},
+        {QStringLiteral("QX_TOC/QX_Books/Book/Book_Name"), QStringLiteral("Alpha")},
+        {QStringLiteral("//Book_File[@type='xml']"), QStringLiteral("r.xml")},
+        {QStringLiteral("//Book_File[@type='htm']"), QString()},
+        {QStringLiteral("//Book_File/@type"), QStringLiteral("xml")},
+        {QStringLiteral("//Nothing"), QString()},
+    };
+    for (const Case& c : cases) {
+        const Node found = doc.selectSingleNode(c.xpath);
+        EXPECT_EQ(found.isNull(), c.text.isEmpty()) << c.xpath.toStdString();
+        if (found) {
+            EXPECT_EQ(found.text(), c.text) << c.xpath.toStdString();
+        }
+    }
+    const Node book = doc.selectSingleNode(QStringLiteral("//Book[2]"));
+    EXPECT_EQ(book.selectSingleNode(QStringLiteral("Book_Acro")).text(), QStringLiteral("R9"));
+    EXPECT_EQ(book.childElement(QStringLiteral("Book_File")).attribute(QStringLiteral("type")), QStringLiteral("xml"));
+    EXPECT_EQ(book.attribute(QStringLiteral("type")), std::nullopt);
+
+    EXPECT_EQ(errorNumberOf([&] { doc.selectSingleNode(QStringLiteral("//Book[")); }), err::InvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { doc.selectSingleNode(QStringLiteral("count(//Book)")); }), err::InvalidProcedureCall);
+
+    const Node none = doc.selectSingleNode(QStringLiteral("//Missing"));
+    const std::vector<std::function<void()>> uses{
+        [&] { none.text(); },
+        [&] { none.nodeName(); },
+        [&] { none.selectSingleNode(QStringLiteral("x")); },
+        [&] { none.childNodes(); },
+        [&] { none.attribute(QStringLiteral("type")); },
+        [&] { Node(none).setText(QStringLiteral("x")); },
+        [&] { none.asElement(); },
+    };
+    for (const auto& use : uses)
+        EXPECT_EQ(errorNumberOf(use), err::ObjectVariableNotSet);
+}
+
+TEST(Xml, BuildEditAndSaveAtomically)
+{
+    test::TempDir dir;
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<Root><Name>old</Name></Root>"));
+    Node link = doc.createElement(QStringLiteral("QX_Link"));
+    Node location = doc.createElement(QStringLiteral("Link_Location"));
+    location.setText(QStringLiteral("a & <b> ]]> &amp;"));
+    link.appendChild(location);
+    doc.documentElement().appendChild(link);
+    doc.createElement(QStringLiteral("Unused"));  // freed with the document
+    doc.selectSingleNode(QStringLiteral("//Name")).setText(QStringLiteral("new"));
+    EXPECT_EQ(errorNumberOf([&] { doc.createElement(QStringLiteral("bad name")); }), err::InvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { location.appendChild(link); }), err::InvalidProcedureCall);
+
+    const QString path = dir.file(QStringLiteral("out.xml"));
+    doc.save(path);
+    Document again;
+    ASSERT_TRUE(again.load(path));
+    EXPECT_EQ(again.selectSingleNode(QStringLiteral("/Root/QX_Link/Link_Location")).text(),
+              QStringLiteral("a & <b> ]]> &amp;"));
+    EXPECT_EQ(again.selectSingleNode(QStringLiteral("/Root/Name")).text(), QStringLiteral("new"));
+    EXPECT_EQ(again.sourcePath(), path);
+
+    // A failed save leaves the old file whole.
+    const QString lockedDir = dir.mkdir(QStringLiteral("locked"));
+    const QString kept = dir.write(QStringLiteral("locked/kept.xml"), "<Old/>");
+    QFile::setPermissions(lockedDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (::geteuid() != 0) {
+        EXPECT_EQ(errorNumberOf([&] { doc.save(kept); }), err::PermissionDenied);
+        EXPECT_EQ(test::TempDir::read(kept), QByteArray("<Old/>"));
+    }
+    QFile::setPermissions(lockedDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(errorNumberOf([&] { doc.save(dir.file(QStringLiteral("missing/out.xml"))); }), err::PathNotFound);
+    EXPECT_EQ(errorNumberOf([&] { doc.save(dir.path()); }), err::PathFileAccessError);
+
+    // Replacing an existing file goes through a new file: a reader holding the old one
+    // still sees it whole.
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(doc.loadXml("<Replaced/>"));
+    doc.save(path);
+    EXPECT_TRUE(old.readAll().contains("QX_Link"));
+    EXPECT_TRUE(test::TempDir::read(path).contains("<Replaced/>"));
+}
+
+}  // namespace
+}  // namespace qx::xml

@@ -28,8 +28,11 @@ public:
         if (location_.isEmpty())
             throw Error(err::PathNotFound, QStringLiteral("No favourites folder is configured."));
         host_ = QDir::cleanPath(files_.hostPath(location_));
+        if (!host_.endsWith(QLatin1Char('/')))
+            host_ += QLatin1Char('/');
     }
 
+    // The folder on this machine, ending with "/".
     const QString& host() const { return host_; }
 
     // A file named relative to the folder, as the favourites name it ("\" separators). It
@@ -37,7 +40,7 @@ public:
     QString file(const QString& relative) const
     {
         const QString path = QDir::cleanPath(files_.hostPath(location_ + relative));
-        if (!path.startsWith(host_ + QLatin1Char('/')))
+        if (!path.startsWith(host_))
             throw Error(err::PathFileAccessError,
                         QStringLiteral("The favourites file \"%1\" lies outside the favourites folder.").arg(relative));
         return path;

@@ -1,0 +1,95 @@
+#include "browse/DriveListBox.h"
+#include "browse/FileListBox.h"
+#include "platform/Error.h"
+#include "support/TempDir.h"
+#include "support/WidgetTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace qx::test {
+namespace {
+
+class BrowseListsTest : public WidgetTest {
+protected:
+    TempDir tmp_;
+};
+
+// Hidden files (a leading dot on this platform), sub-folders and system entries such as
+// pipes never reach the file list: the validity check sees only the folder's own files.
+TEST_F(BrowseListsTest, FileListHoldsOnlyTheFolderOwnVisibleFiles)
+{
+    tmp_.write(QStringLiteral("b.txt"), "x");
+    tmp_.write(QStringLiteral("A.txt"), "x");
+    tmp_.write(QStringLiteral(".qx_selection.xml"), "x");
+    tmp_.write(QStringLiteral("Docs/qx_selection.xml"), "x");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(tmp_.file(QStringLiteral("pipe"))).constData(), 0600), 0);
+
+    FileListBox list;
+    QSignalSpy changes(&list, &FileListBox::pathChange);
+    list.setPath(tmp_.path());
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(list.path(), QDir::cleanPath(tmp_.path()));
+    ASSERT_EQ(list.count(), 2);
+    EXPECT_EQ(list.entry(0), QStringLiteral("A.txt"));
+    EXPECT_EQ(list.entry(1), QStringLiteral("b.txt"));
+    EXPECT_THROW(list.entry(2), Error);
+
+    list.setPath(tmp_.path());  // the same folder: read again, no change announced
+    EXPECT_EQ(changes.count(), 1);
+    try {
+        list.setPath(tmp_.file(QStringLiteral("nowhere")));
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), 76);
+    }
+    EXPECT_EQ(list.path(), QDir::cleanPath(tmp_.path()));
+}
+
+TEST_F(BrowseListsTest, DriveListOffersRootTableLettersAndNoPseudoFileSystems)
+{
+    DriveTable table;
+    table.set(QLatin1Char('E'), tmp_.path());
+    table.set(QLatin1Char('D'), tmp_.file(QStringLiteral("missing")));
+
+    DriveListBox list;
+    list.setEntries(DriveListBox::machineDrives());
+    list.addEntries(DriveListBox::tableDrives(table));
+    EXPECT_EQ(list.itemText(0), QStringLiteral("/"));
+    for (int i = 0; i < list.count(); ++i) {
+        SCOPED_TRACE(list.itemText(i).toStdString());
+        for (const char* pseudo : {"/proc", "/sys", "/dev", "/run"})
+            EXPECT_FALSE(list.rootAt(i).startsWith(QLatin1String(pseudo)));
+    }
+    const int d = list.findText(QStringLiteral("D: ["), Qt::MatchStartsWith);
+    const int e = list.findText(QStringLiteral("E: ["), Qt::MatchStartsWith);
+    ASSERT_GE(d, 0);
+    ASSERT_GE(e, 0);
+    EXPECT_LT(d, e);
+    EXPECT_EQ(list.rootAt(e), QDir::cleanPath(tmp_.path()));
+
+    // The folder's drive is the entry that holds it most closely.
+    EXPECT_EQ(list.indexFor(tmp_.file(QStringLiteral("sub/deeper"))), e);
+    EXPECT_EQ(list.rootAt(list.indexFor(QStringLiteral("/"))), QStringLiteral("/"));
+
+    QSignalSpy changes(&list, &DriveListBox::change);
+    list.selectQuietly(e);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(list.drive(), QDir::cleanPath(tmp_.path()));
+    list.setCurrentIndex(d);
+    EXPECT_EQ(changes.count(), 1);
+    try {
+        list.drive();
+        ADD_FAILURE() << "no error for a drive without its folder";
+    } catch (const Error& err) {
+        EXPECT_EQ(err.number(), 68);
+    }
+}
+
+}  // namespace
+}  // namespace qx::test

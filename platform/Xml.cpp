@@ -425,6 +425,26 @@ void linkLastChild(xmlNodePtr parent, xmlNodePtr node)
     parent->last = node;
 }
 
+// libxslt's messages as one readable description: repeated context lines and its
+// template/variable stack dumps left out, the length bounded.
+QString condenseMessages(const QString& messages)
+{
+    QStringList kept;
+    for (const QString& raw : messages.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')) || line == QLatin1String("Templates:")
+            || line == QLatin1String("Variables:") || line.startsWith(QLatin1String("You can adjust"))
+            || kept.contains(line))
+            continue;
+        kept.append(line);
+    }
+    QString text = kept.join(QLatin1Char('\n'));
+    constexpr qsizetype kMax = 1000;
+    if (text.size() > kMax)
+        text = text.left(kMax) + QStringLiteral("...");
+    return text;
+}
+
 }  // namespace
 
 // ---- Document -----------------------------------------------------------------------
@@ -572,8 +592,9 @@ QByteArray Document::transformNode(const Document& stylesheet) const
 {
     auto fail = [](const QString& message) {
         QString description = classicDescription(err::InvalidProcedureCall);
-        if (!message.isEmpty())
-            description += QStringLiteral(": ") + message;
+        const QString condensed = condenseMessages(message);
+        if (!condensed.isEmpty())
+            description += QStringLiteral(": ") + condensed;
         return Error(err::InvalidProcedureCall, description);
     };
     if (stylesheet.isEmpty())

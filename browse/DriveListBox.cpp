@@ -20,11 +20,14 @@ bool isPseudoVolume(const QStorageInfo& volume)
     static const QSet<QByteArray> pseudoTypes = {
         "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "pstore",
         "bpf", "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "autofs",
-        "binfmt_misc", "nsfs", "efivarfs", "rpc_pipefs", "selinuxfs", "ramfs",
+        "binfmt_misc", "nsfs", "efivarfs", "rpc_pipefs", "selinuxfs", "ramfs", "tmpfs",
     };
     if (pseudoTypes.contains(volume.fileSystemType()))
         return true;
     const QString root = volume.rootPath();
+    // Removable media that the desktop mounts under /run stay drives.
+    if (root.startsWith(QLatin1String("/run/media/")))
+        return false;
     for (const char* system : {"/proc", "/sys", "/dev", "/run"}) {
         const QString prefix = QLatin1String(system);
         if (root == prefix || root.startsWith(prefix + QLatin1Char('/')))

@@ -51,9 +51,8 @@ protected:
 
     // Opens the dialog and runs the steps while it is shown. Returns true when the steps
     // left it open (the helper then closed it as a window close would).
-    bool runDialog(const std::function<void(frmServerBrowse&, BrowseControls&)>& steps)
+    bool runDialog(frmServerBrowse& dialog, const std::function<void(frmServerBrowse&, BrowseControls&)>& steps)
     {
-        frmServerBrowse dialog(boxes_);
         ExecCloseHelper helper;
         helper.start([&](QWidget*) {
             BrowseControls c(dialog);
@@ -62,6 +61,11 @@ protected:
         dialog.showModal();
         EXPECT_TRUE(helper.ran());
         return helper.leftOpen();
+    }
+    bool runDialog(const std::function<void(frmServerBrowse&, BrowseControls&)>& steps)
+    {
+        frmServerBrowse dialog(boxes_);
+        return runDialog(dialog, steps);
     }
 
     static void expectState(const BrowseControls& c, bool valid)
@@ -121,32 +125,36 @@ TEST_F(ServerBrowseTest, FolderIsValidOnlyWithTheMarkerFileDirectlyInIt)
 }
 
 // The start folder is not checked at loading; moving away and back checks it, and every
-// move re-checks in either direction. Each opening starts afresh.
+// move re-checks in either direction. The same dialog opened again starts afresh.
 TEST_F(ServerBrowseTest, OpeningIsInvalidUntilTheUserMoves)
 {
     marker(QStringLiteral("."));
-    mkdir(QStringLiteral("sub"));
+    const QString sub = mkdir(QStringLiteral("sub"));
+    const QString inner = mkdir(QStringLiteral("sub/inner"));
+    marker(QStringLiteral("sub/inner"));
     gLocationValid = true;  // left from an earlier use of the dialog
 
+    frmServerBrowse dialog(boxes_);
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
-        runDialog([&](frmServerBrowse&, BrowseControls& c) {
+        runDialog(dialog, [&](frmServerBrowse&, BrowseControls& c) {
             EXPECT_EQ(c.dir->path(), root_);
             EXPECT_EQ(c.file->path(), root_);
             EXPECT_TRUE(c.file->isHidden());
             expectState(c, false);
 
-            openFolder(c.dir, at(QStringLiteral("sub")));
+            openFolder(c.dir, sub);
             expectState(c, false);
-            openFolder(c.dir, root_);
+            openFolder(c.dir, root_);  // back: now checked
             expectState(c, true);
-            openFolder(c.dir, at(QStringLiteral("sub")));  // valid -> invalid
+            openFolder(c.dir, sub);  // valid -> invalid
             expectState(c, false);
-            openFolder(c.dir, root_);
+            openFolder(c.dir, inner);
             expectState(c, true);
-            QTest::keyClick(&*c.dir, Qt::Key_Escape);  // leaves in a Valid state
+            QTest::keyClick(&*c.dir, Qt::Key_Escape);  // Esc from a Valid folder
         });
         EXPECT_FALSE(gLocationValid);
+        EXPECT_TRUE(gServerPath.isEmpty());
     }
 }
 

@@ -1,0 +1,132 @@
+#include "HostFixture.h"
+
+#include "control/ctlClientTab.h"
+#include "control/modGlobal.h"
+#include "host/AdminWindow.h"
+#include "host/CommandLine.h"
+#include "host/QxAdmin.h"
+#include "platform/ScriptedMessageBoxes.h"
+#include "support/FakeSuite.h"
+#include "support/WidgetTest.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qx::BoxIcon;
+using qx::host::AdminWindow;
+
+// The window over an in-memory suite whose stored server is the default server, and a
+// CD-ROM drive D: that holds a Corvane CD, so that choosing the CD on the tab is a change.
+class AdminWindowTest : public qx::test::WidgetTest {
+protected:
+    void SetUp() override
+    {
+        resetModGlobal();
+        state->defaultServer = state->currentServer = QStringLiteral("/srv/corvane/");
+        state->setUserServer(QStringLiteral("False"));
+        state->useType = QStringLiteral("Client");
+        state->systemDirectory = cd.path();
+        cd.write(QStringLiteral("Corvane/QX_Server/Docs/index.htm"), "<html/>");
+        cd.write(QStringLiteral("Corvane/QX_Server/Docs/QX_Selection.xml"), "<QX_Selection/>");
+        state->drives.set(QLatin1Char('D'), cd.path(), QStringLiteral("CD-ROM drive"));
+        state->driveTypes.insert(QStringLiteral("D:"), QStringLiteral("CD-ROM drive"));
+    }
+    void TearDown() override
+    {
+        qx::test::WidgetTest::TearDown();
+        resetModGlobal();
+    }
+
+    std::shared_ptr<qx::test::FakeSuiteState> state = std::make_shared<qx::test::FakeSuiteState>();
+    qx::suite::ScopedFactory factory{qx::test::fakeFactory(state)};
+    qx::test::TempDir cd;
+    qx::ScriptedMessageBoxes boxes;
+};
+
+TEST_F(AdminWindowTest, ShowsTheClientTabAndEnablesApplyOnlyAfterAChange)
+{
+    AdminWindow window(boxes);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("QX Administration"));
+    ASSERT_EQ(window.tabs()->count(), 1);
+    EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("Client"));
+    EXPECT_EQ(window.tabs()->widget(0), window.clientTab());
+    EXPECT_EQ(window.clientTab()->selectedOptionName(), QStringLiteral("system default"));
+    EXPECT_FALSE(window.applyButton()->isEnabled());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+
+    ASSERT_TRUE(window.clientTab()->chooseServerCD());
+    EXPECT_TRUE(window.applyButton()->isEnabled());
+
+    QTest::mouseClick(window.applyButton(), Qt::LeftButton);
+    EXPECT_EQ(state->useType, QStringLiteral("CD"));
+    EXPECT_EQ(state->currentServer, QStringLiteral("D:\\Corvane\\QX_Server\\"));
+    EXPECT_FALSE(window.applyButton()->isEnabled());
+    EXPECT_TRUE(window.isVisible());
+
+    QSignalSpy closed(&window, &AdminWindow::closed);
+    QTest::mouseClick(window.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+TEST_F(AdminWindowTest, AFailedServerChangeIsShownAndKeepsApplyAndTheWindow)
+{
+    AdminWindow window(boxes);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.clientTab()->chooseServerCD());
+    ASSERT_TRUE(window.applyButton()->isEnabled());
+
+    state->failCreate.insert(QStringLiteral("ServerSettings"), 429);
+    // Apply, then OK: each shows the error, and neither stores nor closes.
+    QTest::mouseClick(window.applyButton(), Qt::LeftButton);
+    QTest::mouseClick(window.okButton(), Qt::LeftButton);
+
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    for (const auto& box : boxes.boxes()) {
+        EXPECT_EQ(box.title, QStringLiteral("QX Administration"));
+        EXPECT_EQ(box.icon, BoxIcon::Critical);
+        EXPECT_TRUE(box.text.contains(QLatin1String("Error number: 429\n"))) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QLatin1String("Source: ctlClientTab Server_Change"))) << box.text.toStdString();
+    }
+    EXPECT_TRUE(window.applyButton()->isEnabled());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(state->useType, QStringLiteral("Client"));
+
+    // Once the suite answers again, OK stores and closes.
+    state->failCreate.clear();
+    QTest::mouseClick(window.okButton(), Qt::LeftButton);
+    EXPECT_EQ(state->useType, QStringLiteral("CD"));
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(AdminWindowTest, OkWithoutAChangeStoresNothingAndCloses)
+{
+    AdminWindow window(boxes);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int created = state->created.value(QStringLiteral("SettingsStore"));
+    QTest::mouseClick(window.okButton(), Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(state->created.value(QStringLiteral("SettingsStore")), created);
+}
+
+TEST_F(AdminWindowTest, SmokeTestOpensTheWindowAndClosesItOnceShown)
+{
+    qx::test::CapturedConsole console;
+    const auto line = qx::host::CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("--smoke-test")});
+    EXPECT_EQ(qx::host::runCommand(line, console.console()), qx::host::ExitCode::Success) << console.err().toStdString();
+    EXPECT_EQ(console.out(), QStringLiteral("QX Administration window shown\n"));
+}
+
+}  // namespace

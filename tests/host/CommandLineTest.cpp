@@ -1,0 +1,98 @@
+#include "host/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using qx::host::CommandLine;
+using Command = CommandLine::Command;
+
+struct ParseCase {
+    QStringList args;  // after the program name
+    Command command;
+    QString folder;
+    bool view;
+    QString dialogLog;
+    bool smokeTest;
+};
+
+TEST(CommandLine, UnderstandsEveryCommandWithItsOptionsAnywhere)
+{
+    const QString log = QStringLiteral("/tmp/boxes.jsonl");
+    const QList<ParseCase> cases = {
+        {{}, Command::Window, {}, false, {}, false},
+        {{"--smoke-test"}, Command::Window, {}, false, {}, true},
+        {{"--dialog-log", log}, Command::Window, {}, false, log, false},
+        {{"--help"}, Command::Help, {}, false, {}, false},
+        {{"-h"}, Command::Help, {}, false, {}, false},
+        {{"verify", "--help"}, Command::Help, {}, false, {}, false},
+        {{"--version"}, Command::Version, {}, false, {}, false},
+        {{"verify"}, Command::Verify, {}, false, {}, false},
+        {{"verify", "--view=yes"}, Command::Verify, {}, true, {}, false},
+        {{"--view=no", "verify"}, Command::Verify, {}, false, {}, false},
+        {{"verify", "--view", "yes", "--dialog-log", log}, Command::Verify, {}, true, log, false},
+        {{"--dialog-log=" + log, "install-type"}, Command::InstallType, {}, false, log, false},
+        {{"install-type", "--dialog-log", log}, Command::InstallType, {}, false, log, false},
+        {{"server", "show"}, Command::ServerShow, {}, false, {}, false},
+        {{"server", "--dialog-log", log, "default"}, Command::ServerDefault, {}, false, log, false},
+        {{"server", "cd"}, Command::ServerCd, {}, false, {}, false},
+        {{"server", "use", "/srv/My Server/Docs"}, Command::ServerUse, "/srv/My Server/Docs", false, {}, false},
+        {{"--dialog-log", log, "server", "use", "rel/dir"}, Command::ServerUse, "rel/dir", false, log, false},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("qx-admin")} + c.args);
+        ASSERT_TRUE(line.ok()) << line.error().toStdString();
+        EXPECT_EQ(line.command(), c.command);
+        EXPECT_EQ(line.folder(), c.folder);
+        EXPECT_EQ(line.view(), c.view);
+        EXPECT_EQ(line.dialogLog(), c.dialogLog);
+        EXPECT_EQ(line.smokeTest(), c.smokeTest);
+    }
+}
+
+TEST(CommandLine, RefusesWhatItDoesNotUnderstandWithAReason)
+{
+    struct BadCase {
+        QStringList args;
+        const char* reason;  // part of the error text
+    };
+    const QList<BadCase> cases = {
+        {{"verfy"}, "unknown command"},
+        {{"server"}, "needs show"},
+        {{"server", "list"}, "unknown server command"},
+        {{"server", "use"}, "needs a FOLDER"},
+        {{"server", "use", "a", "b"}, "unexpected arguments"},
+        {{"server", "show", "extra"}, "unexpected arguments"},
+        {{"verify", "now"}, "unexpected arguments"},
+        {{"verify", "--view=maybe"}, "yes or no"},
+        {{"install-type", "--view=yes"}, "belongs to the verify command"},
+        {{"verify", "--smoke-test"}, "belongs to the window"},
+        {{"verify", "--dialog-log"}, "Missing value"},
+        {{"--dialog-log="}, "needs a FILE"},
+        {{"--frobnicate"}, "Unknown option"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("qx-admin")} + c.args);
+        EXPECT_FALSE(line.ok());
+        EXPECT_TRUE(line.error().contains(QLatin1String(c.reason))) << line.error().toStdString();
+    }
+}
+
+TEST(CommandLine, HeadlessAreTheCommandsThatNeedNoWindow)
+{
+    const QList<QPair<QStringList, bool>> cases = {
+        {{}, false},
+        {{"--help"}, false},
+        {{"verify"}, true},
+        {{"install-type"}, true},
+        {{"server", "show"}, true},
+        {{"server", "use", "/x"}, true},
+    };
+    for (const auto& [args, headless] : cases)
+        EXPECT_EQ(CommandLine::parse(QStringList{QStringLiteral("qx-admin")} + args).isHeadless(), headless)
+            << args.join(QLatin1Char(' ')).toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "host/Console.h"
+#include "support/TempDir.h"
+#include "suite/IniSuite.h"
+#include "suite/SuiteFactory.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+namespace qx::test {
+
+// A copy of the bundled sample suite in a scratch folder, with a fresh configuration
+// pointing at the copy, installed as the library's suite for the test's life.
+class SampleSuite {
+public:
+    SampleSuite()
+    {
+        const QString sample = QStringLiteral(QX_SAMPLE_DIR);
+        QDirIterator it(sample, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString from = it.next();
+            const QString to = dir_.file(QDir(sample).relativeFilePath(from));
+            QDir().mkpath(QFileInfo(to).absolutePath());
+            QFile::copy(from, to);
+        }
+        dir_.write(QStringLiteral("Corvane.ini"),
+                   QStringLiteral("[ServerSettings]\nDefaultServer=%1server/\nCurrentServer=%1server/\n"
+                                  "[FavoritesFolder]\nLocation=%1favorites/\n"
+                                  "[SettingsStore]\nClientPath=%1client/\n"
+                                  "[System]\nDirectory=%1system/\n"
+                                  "[DriveRoots]\nD=%1cd\n[DriveTypes]\nD=CD-ROM drive\n")
+                       .arg(root())
+                       .toUtf8());
+        factory_.emplace(suite::iniSuiteFactory(ini()));
+    }
+
+    QString root() const { return dir_.path(); }  // ends with "/"
+    QString file(const QString& relative) const { return dir_.file(relative); }
+    QString ini() const { return dir_.file(QStringLiteral("Corvane.ini")); }
+    const TempDir& dir() const { return dir_; }
+
+private:
+    TempDir dir_;
+    std::optional<suite::ScopedFactory> factory_;
+};
+
+// The two output streams of a run, as temporary files read back as text.
+class CapturedConsole {
+public:
+    host::Console console() const { return {out_.get(), err_.get()}; }
+    QString out() const { return read(out_.get()); }
+    QString err() const { return read(err_.get()); }
+
+private:
+    struct Close {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    static QString read(std::FILE* f)
+    {
+        std::fflush(f);
+        std::rewind(f);
+        QByteArray bytes;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.append(buffer, qsizetype(n));
+        std::fseek(f, 0, SEEK_END);
+        return QString::fromLocal8Bit(bytes);
+    }
+    std::unique_ptr<std::FILE, Close> out_{std::tmpfile()};
+    std::unique_ptr<std::FILE, Close> err_{std::tmpfile()};
+};
+
+// The boxes a --dialog-log file recorded, one JSON object per line.
+inline QList<QJsonObject> readDialogLog(const QString& path)
+{
+    QList<QJsonObject> boxes;
+    for (const QByteArray& line : TempDir::read(path).split('\n')) {
+        if (!line.isEmpty())
+            boxes << QJsonDocument::fromJson(line).object();
+    }
+    return boxes;
+}
+
+}  // namespace qx::test

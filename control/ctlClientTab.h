@@ -67,6 +67,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // Tests call the private procedures one by one through this friend.
+    friend class ClientTabProbe;
+
     void UserControl_Initialize();
     void UserControl_Show();
     void cboSelArea_Click();

@@ -1,0 +1,393 @@
+#include "TabFixture.h"
+
+#include "platform/Error.h"
+
+#include <QTest>
+
+using namespace qx::test;
+
+namespace {
+
+const QString kDefault = QStringLiteral("/srv/corvane/");
+const QString k2001 = QStringLiteral("Invalid CD - Insert Corvane CD in CD-drive");
+
+class ServerSelection : public TabTest {
+protected:
+    void SetUp() override
+    {
+        TabTest::SetUp();
+        state->defaultServer = kDefault;
+        state->currentServer = QStringLiteral("/srv/stored/");
+    }
+    QString checkedOption() const { return tab->selectedOptionName(); }
+    int count2001() const { return int(boxTexts().count(k2001)); }
+};
+
+TEST_F(ServerSelection, FirstRunFollowsTheInstallType)
+{
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> installFile;
+        bool serverCd;
+        const char* useType;
+        const char* option;
+        int boxes2001;
+        bool useUserServer;
+        int events;  // the stored server differs from the default
+    };
+    const QByteArray full("ServerLocation ProductCount InstallDirectory");
+    const QByteArray partial("ServerLocation");
+    // On a CD install the CD option is chosen first; the area switch that ends the display
+    // then reads back the "User Server" = "False" that the first run wrote, and the system
+    // default option takes over until the host stores a choice.
+    const Case cases[] = {
+        {"no install file", std::nullopt, true, "Client", "system default", 0, false, 1},
+        {"full install", full, true, "Full", "system default", 0, false, 1},
+        {"CD install with the server CD", partial, true, "CD", "system default", 0, false, 2},
+        {"CD install without a server CD", partial, false, "CD", "system default", 1, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModGlobal();
+        boxes.clear();
+        serverChanges = 0;
+        driveDirs.clear();
+        state->drives = {};
+        state->driveTypes.clear();
+        state->registry.clear();
+        state->useType.clear();
+        QFile::remove(systemDir.file(QStringLiteral("QXInstall.ini")));
+        if (c.installFile)
+            writeInstallFile(*c.installFile);
+        state->defaultServer = QStringLiteral("D:\\Corvane\\QX_Server\\");  // the default server lies on the CD
+        addDrive(QLatin1Char('D'), kCdType, c.serverCd);
+
+        shownTab();
+        EXPECT_EQ(state->userServer(), QStringLiteral("False"));
+        EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
+        EXPECT_EQ(checkedOption(), QString::fromUtf8(c.option));
+        EXPECT_EQ(count2001(), c.boxes2001);
+        EXPECT_EQ(boxes.boxes().size(), c.boxes2001);
+        EXPECT_EQ(gUseUserServer, c.useUserServer);
+        EXPECT_EQ(gServerPath, state->defaultServer);  // the CD's server folder is the default here
+        EXPECT_EQ(labelText("lblServerPath"), gServerPath);
+        EXPECT_EQ(serverChanges, c.events);
+        EXPECT_FALSE(browseEnabled());
+        tab.reset();
+    }
+}
+
+TEST_F(ServerSelection, StoredSettingsSelectTheOption)
+{
+    struct Case {
+        const char* userServer;
+        const char* useType;
+        const char* option;
+        bool browse;
+    };
+    const Case cases[] = {
+        {"False", "CD", "system default", false},
+        {"FALSE", "", "system default", false},
+        {"True", "Client", "user preferred", true},
+        {"TRUE", "Full", "user preferred", true},
+        {"true", "", "user preferred", true},
+        {"maybe", "CD", "system default", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userServer);
+        storeChoice(QString::fromUtf8(c.userServer), QString::fromUtf8(c.useType));
+        state->calls.clear();
+        shownTab();
+        EXPECT_EQ(checkedOption(), QString::fromUtf8(c.option));
+        EXPECT_EQ(browseEnabled(), c.browse);
+        // Stored values are only read.
+        EXPECT_EQ(state->userServer(), QString::fromUtf8(c.userServer));
+        EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
+        EXPECT_FALSE(state->calls.contains(QStringLiteral("ServerSettings.SetValueName")));
+        EXPECT_FALSE(state->calls.contains(QStringLiteral("SettingsStore.setUseType")));
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+        tab.reset();
+    }
+}
+
+TEST_F(ServerSelection, StoredCdWithoutServerCdWarnsOnceAndKeepsTheCdOption)
+{
+    storeChoice(QStringLiteral("True"), QStringLiteral("cd"));
+    addDrive(QLatin1Char('E'), kCdType, false);
+    shownTab();
+
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    const auto& box = boxes.boxes().first();
+    EXPECT_EQ(box.text, k2001);
+    EXPECT_EQ(box.title, QStringLiteral("DE_VERArivurERE"));
+    EXPECT_EQ(box.icon, qx::BoxIcon::Information);
+    EXPECT_EQ(box.buttons, qx::BoxButtons::Ok);
+    EXPECT_EQ(checkedOption(), QStringLiteral("CD-ROM"));
+    EXPECT_FALSE(browseEnabled());
+    EXPECT_FALSE(gUseUserServer);
+    EXPECT_EQ(gServerPath, QString());
+    EXPECT_EQ(labelText("lblServerPath"), state->currentServer);
+    EXPECT_EQ(serverChanges, 0);
+    // One search: every letter asked once.
+    EXPECT_EQ(callCount(QStringLiteral("SystemInfo.GetDriveTypeForName")), 26);
+}
+
+TEST_F(ServerSelection, CdSearchFindsTheFirstDriveHoldingBothServerFiles)
+{
+    storeChoice(QStringLiteral("False"));
+    addDrive(QLatin1Char('C'), QStringLiteral("Fixed drive"), true);  // not a CD-ROM drive
+    addDrive(QLatin1Char('D'), kCdType, false);
+    TempDir& d = *driveDirs.back();
+    d.write(QStringLiteral("Corvane/QX_Server/Docs/index.htm"), "<html/>");  // one file only
+    addDrive(QLatin1Char('E'), kCdType, true);
+    addDrive(QLatin1Char('F'), kCdType, true);
+    shownTab();
+    serverChanges = 0;
+    state->calls.clear();
+
+    option("optButCD")->click();
+    EXPECT_EQ(gServerPath, QStringLiteral("E:\\Corvane\\QX_Server\\"));
+    EXPECT_TRUE(gUseUserServer);
+    EXPECT_EQ(labelText("lblServerPath"), gServerPath);
+    EXPECT_FALSE(browseEnabled());
+    EXPECT_EQ(serverChanges, 1);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(callCount(QStringLiteral("SystemInfo.GetDriveTypeForName")), 5);  // A to E
+}
+
+TEST_F(ServerSelection, SystemDefaultRaisesTheEventOnlyWhenTheStoredServerDiffers)
+{
+    struct Case {
+        const char* stored;
+        int events;
+    };
+    for (const Case c : {Case{"/srv/corvane/", 0}, Case{"/SRV/Corvane/", 0}, Case{"/srv/other/", 1}, Case{"", 1}}) {
+        SCOPED_TRACE(c.stored);
+        resetModGlobal();
+        storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+        state->currentServer = QString::fromUtf8(c.stored);
+        shownTab();
+        serverChanges = 0;
+        option("optButSDS")->click();
+        EXPECT_EQ(serverChanges, c.events);
+        EXPECT_EQ(gServerPath, kDefault);
+        EXPECT_FALSE(gUseUserServer);
+        EXPECT_EQ(labelText("lblServerPath"), kDefault);
+        EXPECT_FALSE(browseEnabled());
+        tab.reset();
+    }
+}
+
+TEST_F(ServerSelection, AUserClickOnTheSelectedOptionRunsNothing)
+{
+    storeChoice(QStringLiteral("False"));
+    shownTab();
+    state->calls.clear();
+    serverChanges = 0;
+    option("optButSDS")->click();
+    EXPECT_TRUE(state->calls.isEmpty());
+    EXPECT_EQ(serverChanges, 0);
+}
+
+TEST_F(ServerSelection, UserPreferredOptionOnlyEnablesBrowse)
+{
+    storeChoice(QStringLiteral("False"));
+    shownTab();
+    const QString path = labelText("lblServerPath");
+    serverChanges = 0;
+    option("optButUPS")->click();
+    EXPECT_TRUE(browseEnabled());
+    EXPECT_EQ(labelText("lblServerPath"), path);
+    EXPECT_EQ(gServerPath, kDefault);
+    EXPECT_FALSE(gUseUserServer);
+    EXPECT_EQ(serverChanges, 0);
+}
+
+TEST_F(ServerSelection, ServerChangeStoresTheChoiceShownOnTheTab)
+{
+    struct Case {
+        const char* name;
+        const char* option;  // object name of the option selected on the tab
+        bool useUserServer;
+        const char* useType;        // stored UseType afterwards
+        const char* currentServer;  // stored current server afterwards
+        const char* userServer;     // stored "User Server" afterwards
+    };
+    const Case cases[] = {
+        {"user preferred", "optButUPS", true, "Client", "/mnt/share/corvane/", "True"},
+        {"CD", "optButCD", true, "CD", "/mnt/share/corvane/", "True"},
+        {"system default", "optButSDS", false, "Client", "/srv/stored/", "False"},
+        {"user flag without its option", "optButSDS", true, "old", "/srv/stored/", "old"},
+        {"system default flag on the CD option", "optButCD", false, "old", "/srv/stored/", "old"},
+    };
+    addDrive(QLatin1Char('D'), kCdType, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModGlobal();
+        storeChoice(QStringLiteral("True"), QStringLiteral("Client"));  // user preferred: no handler reads a drive
+        state->currentServer = QStringLiteral("/srv/stored/");
+        makeTab();
+        tab->show();
+        option(c.option)->click();
+        boxes.clear();
+        storeChoice(QStringLiteral("old"), QStringLiteral("old"));
+        gServerPath = QStringLiteral("/mnt/share/corvane/");
+        gUseUserServer = c.useUserServer;
+
+        tab->Server_Change();
+        EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
+        EXPECT_EQ(state->currentServer, QString::fromUtf8(c.currentServer));
+        EXPECT_EQ(state->userServer(), QString::fromUtf8(c.userServer));
+        EXPECT_EQ(labelText("lblServerPath"), gServerPath);
+        tab.reset();
+    }
+}
+
+TEST_F(ServerSelection, ServerChangeCutsThePathAtTheFirstDocs)
+{
+    struct Case {
+        const char* chosen;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"\\\\host\\DXR_Server\\Docs", "\\\\host\\DXR_Server\\"},
+        {"/mnt/DXR_Server/Docs", "/mnt/DXR_Server/"},
+        {"/mnt/MyDocs/DXR_Server/Docs/", "/mnt/My"},
+        {"/mnt/docs/DXR_Server/", "/mnt/docs/DXR_Server/"},
+        {"/mnt/DXR_Server/", "/mnt/DXR_Server/"},
+    };
+    storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+    shownTab();
+    ASSERT_EQ(checkedOption(), QStringLiteral("user preferred"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen);
+        gServerPath = QString::fromUtf8(c.chosen);
+        gUseUserServer = true;
+        tab->Server_Change();
+        EXPECT_EQ(gServerPath, QString::fromUtf8(c.stored));
+        EXPECT_EQ(state->currentServer, QString::fromUtf8(c.stored));
+        EXPECT_EQ(labelText("lblServerPath"), QString::fromUtf8(c.stored));
+    }
+}
+
+TEST_F(ServerSelection, CdThenUserPreferredWithoutBrowsingStoresTheCdFolderAsClient)
+{
+    storeChoice(QStringLiteral("False"));
+    addDrive(QLatin1Char('D'), kCdType, true);
+    shownTab();
+    option("optButCD")->click();
+    option("optButUPS")->click();
+    ASSERT_TRUE(gUseUserServer);
+
+    tab->Server_Change();
+    EXPECT_EQ(state->useType, QStringLiteral("Client"));
+    EXPECT_EQ(state->currentServer, QStringLiteral("D:\\Corvane\\QX_Server\\"));
+}
+
+TEST_F(ServerSelection, HandlerFailuresAreReportedWithTheirIdsAndTitles)
+{
+    struct Case {
+        const char* name;
+        const char* failing;  // component whose creation fails after the display
+        const char* option;   // the option the user then clicks
+        const char* text;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"system default", "ServerSettings", "optButSDS", "Error in Browsing System Default Server",
+         "ctlClientTab optButSDS_Click"},
+        {"CD search", "SystemInfo", "optButCD", "Error in Browsing CD ROM", "ctlClientTab optButCD_Click"},
+        {"stored choice after no CD", "SettingsStore", "optButCD", "Error in Browsing CD ROM",
+         "ctlClientTab optButCD_Click"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModGlobal();
+        storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+        state->failCreate.clear();
+        shownTab();
+        const QString path = labelText("lblServerPath");
+        boxes.clear();
+        state->failCreate[QString::fromUtf8(c.failing)] = qx::err::CannotCreateObject;
+
+        option(c.option)->click();
+        const QString expected = QString::fromUtf8(c.text) + QStringLiteral(" 429: ") + qx::classicDescription(429);
+        ASSERT_EQ(boxTexts().filter(QStringLiteral("429")).size(), 1);
+        const auto& box = boxes.boxes().last();
+        EXPECT_EQ(box.text, expected);
+        EXPECT_EQ(box.title, QString::fromUtf8(c.title));
+        EXPECT_EQ(box.icon, qx::BoxIcon::Information);
+        // Nothing after the failing step ran.
+        EXPECT_EQ(labelText("lblServerPath"), path);
+        EXPECT_TRUE(browseEnabled());
+        EXPECT_EQ(gServerPath, QString());
+        tab.reset();
+    }
+}
+
+TEST_F(ServerSelection, ServerOptionsInitAndServerChangePassErrorsOn)
+{
+    storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+    shownTab();
+    const auto expectPassedOn = [](const std::function<void()>& call, const char* source) {
+        try {
+            call();
+            ADD_FAILURE() << "no error passed on from " << source;
+        } catch (const qx::Error& e) {
+            EXPECT_EQ(e.number(), qx::err::CannotCreateObject);
+            EXPECT_EQ(e.description(), qx::classicDescription(qx::err::CannotCreateObject));
+            EXPECT_EQ(e.source(), QString::fromUtf8(source));
+        }
+    };
+    for (const char* failing : {"SettingsStore", "ServerSettings"}) {
+        SCOPED_TRACE(failing);
+        state->failCreate.clear();
+        state->failCreate[QString::fromUtf8(failing)] = qx::err::CannotCreateObject;
+        boxes.clear();
+        expectPassedOn([&] { ClientTabProbe::ServerOptionsInit(*tab); }, "ctlClient ServerOptionsInit");
+        expectPassedOn([&] { tab->Server_Change(); }, "ctlClientTab Server_Change");
+        EXPECT_TRUE(boxes.boxes().isEmpty());
+    }
+}
+
+TEST_F(ServerSelection, FailingServerChangeKeepsWhatItStoredBeforeTheFailure)
+{
+    storeChoice(QStringLiteral("False"));
+    addDrive(QLatin1Char('D'), kCdType, true);
+    shownTab();
+    option("optButCD")->click();
+    state->failCall[QStringLiteral("ServerSettings")] = qx::err::PermissionDenied;
+
+    EXPECT_THROW(tab->Server_Change(), qx::Error);
+    EXPECT_EQ(state->useType, QStringLiteral("CD"));
+    EXPECT_EQ(state->currentServer, QStringLiteral("/srv/stored/"));
+    EXPECT_EQ(state->userServer(), QStringLiteral("False"));
+}
+
+TEST_F(ServerSelection, CommandLineChoicesShareTheHandlers)
+{
+    storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+    shownTab();
+    EXPECT_EQ(checkedOption(), QStringLiteral("user preferred"));
+
+    // No server CD: refused, back to the stored choice.
+    EXPECT_FALSE(tab->chooseServerCD());
+    EXPECT_EQ(count2001(), 1);
+    EXPECT_EQ(checkedOption(), QStringLiteral("user preferred"));
+
+    addDrive(QLatin1Char('G'), kCdType, true);
+    serverChanges = 0;
+    EXPECT_TRUE(tab->chooseServerCD());
+    EXPECT_EQ(checkedOption(), QStringLiteral("CD-ROM"));
+    EXPECT_EQ(gServerPath, QStringLiteral("G:\\Corvane\\QX_Server\\"));
+    EXPECT_EQ(serverChanges, 1);
+    EXPECT_TRUE(tab->chooseServerCD());  // already chosen
+    EXPECT_EQ(serverChanges, 1);
+
+    EXPECT_TRUE(tab->chooseSystemDefault());
+    EXPECT_EQ(checkedOption(), QStringLiteral("system default"));
+    EXPECT_EQ(gServerPath, kDefault);
+    EXPECT_FALSE(gUseUserServer);
+}
+
+}  // namespace

@@ -25,6 +25,8 @@ protected:
         helper.start([&](QWidget*) { steps(help); });
         help.showModal();
         EXPECT_TRUE(helper.ran());
+        // The pop-up's own handlers close it as accepted; only the helper rejects.
+        EXPECT_EQ(help.result(), helper.leftOpen() ? QDialog::Rejected : QDialog::Accepted);
         return helper.leftOpen();
     }
     ScriptedMessageBoxes boxes_;

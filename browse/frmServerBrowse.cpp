@@ -125,15 +125,14 @@ void frmServerBrowse::load()
 }
 
 template <class Body>
-void frmServerBrowse::trap(const char* procedure, Body&& body)
+void frmServerBrowse::trap(const char* procedure, Body&& body, Message message)
 {
     try {
         body();
     } catch (...) {
         const QString title = QStringLiteral("frmServerBrowse ") + QLatin1String(procedure);
         qx::Reporter reporter(boxes_, gErrMsg);
-        // Only the drive list's failure shows the description alone.
-        if (qstrcmp(procedure, "dlbDrive_Change") == 0)
+        if (message == Message::DescriptionOnly)
             reporter.reportDescription(title, qx::currentError());
         else
             reporter.reportBare(title, qx::currentError());
@@ -154,7 +153,8 @@ void frmServerBrowse::Form_Load()
 
 void frmServerBrowse::dlbDrive_Change()
 {
-    trap("dlbDrive_Change", [&] { ui->dlbDir->setPath(ui->dlbDrive->drive()); });
+    // An unreadable drive fails before the folder list moves: the folder shown stays.
+    trap("dlbDrive_Change", [&] { ui->dlbDir->setPath(ui->dlbDrive->drive()); }, Message::DescriptionOnly);
 }
 
 void frmServerBrowse::dlbDir_Change()

@@ -47,8 +47,10 @@ private:
     void cmdMore_Click();
 
     void load();
+    // How a trapped error is told: " <number>: <description>", or the description alone.
+    enum class Message { NumberAndDescription, DescriptionOnly };
     template <class Body>
-    void trap(const char* procedure, Body&& body);
+    void trap(const char* procedure, Body&& body, Message message = Message::NumberAndDescription);
 
     qx::MessageBoxes& boxes_;
     std::unique_ptr<Ui::frmServerBrowse> ui;

@@ -1,0 +1,108 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- Renders a user favourites verification report as one self-contained page: the
+     heading, the totals, the bad links first, then every link checked. XSLT 1.0, no
+     external resources. -->
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html" encoding="UTF-8" indent="yes"
+              doctype-public="-//W3C//DTD HTML 4.01//EN"/>
+
+  <xsl:variable name="links" select="/QX_VerifyReport/QX_ReportLinks/QX_Link"/>
+  <xsl:variable name="bad" select="$links[normalize-space(Status) = 'Bad']"/>
+  <xsl:variable name="ok" select="$links[normalize-space(Status) = 'OK']"/>
+
+  <xsl:template match="/">
+    <xsl:variable name="h" select="QX_VerifyReport/QX_ReportHeading"/>
+    <html>
+      <head>
+        <meta http-equiv="Content-Type" content="text/html; charset=UTF-8"/>
+        <title><xsl:value-of select="$h/QX_ReportName"/></title>
+        <style type="text/css">
+          body { font-family: Tahoma, Verdana, sans-serif; font-size: 10pt; color: #222; margin: 1.5em 2em; }
+          h1 { font-size: 15pt; margin: 0 0 0.3em 0; }
+          h2 { font-size: 12pt; margin: 1.6em 0 0.5em 0; border-bottom: 1px solid #bbb; padding-bottom: 0.2em; }
+          .meta { color: #555; margin-bottom: 1em; }
+          .meta span { margin-right: 1.5em; }
+          table.totals { border-collapse: collapse; margin: 0.5em 0 1em 0; }
+          table.totals td { border: 1px solid #bbb; padding: 0.4em 1.2em; text-align: center; }
+          table.totals .n { font-size: 16pt; font-weight: bold; display: block; }
+          td.allok .n { color: #1b6e20; }
+          td.anybad .n { color: #b00020; }
+          table.links { border-collapse: collapse; width: 100%; }
+          table.links th { background: #e8e8e8; text-align: left; padding: 0.3em 0.5em; border: 1px solid #bbb; }
+          table.links td { padding: 0.3em 0.5em; border: 1px solid #ddd; vertical-align: top; }
+          table.links td.path { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 9pt; word-break: break-all; }
+          tr.bad td { background: #fde8ea; }
+          .status { font-weight: bold; white-space: nowrap; }
+          tr.bad .status { color: #b00020; }
+          tr.ok .status { color: #1b6e20; }
+          p.none { color: #1b6e20; font-weight: bold; }
+        </style>
+      </head>
+      <body>
+        <h1><xsl:value-of select="$h/QX_ReportName"/></h1>
+        <div class="meta">
+          <span>User: <b><xsl:value-of select="$h/QX_UserName"/></b></span>
+          <span>Date: <b><xsl:value-of select="$h/QX_ReportDate"/></b></span>
+          <span>Time: <b><xsl:value-of select="$h/QX_ReportTime"/></b></span>
+        </div>
+
+        <table class="totals">
+          <tr>
+            <td><span class="n"><xsl:value-of select="count($links)"/></span>Links checked</td>
+            <td class="allok"><span class="n"><xsl:value-of select="count($ok)"/></span>OK</td>
+            <td>
+              <xsl:attribute name="class">
+                <xsl:choose>
+                  <xsl:when test="count($bad) &gt; 0">anybad</xsl:when>
+                  <xsl:otherwise>allok</xsl:otherwise>
+                </xsl:choose>
+              </xsl:attribute>
+              <span class="n"><xsl:value-of select="count($bad)"/></span>Bad
+            </td>
+          </tr>
+        </table>
+
+        <h2>Bad links (<xsl:value-of select="count($bad)"/>)</h2>
+        <xsl:choose>
+          <xsl:when test="$bad">
+            <xsl:call-template name="table">
+              <xsl:with-param name="rows" select="$bad"/>
+            </xsl:call-template>
+          </xsl:when>
+          <xsl:otherwise>
+            <p class="none">Every favourite points at an existing file.</p>
+          </xsl:otherwise>
+        </xsl:choose>
+
+        <h2>All links (<xsl:value-of select="count($links)"/>)</h2>
+        <xsl:call-template name="table">
+          <xsl:with-param name="rows" select="$links"/>
+        </xsl:call-template>
+      </body>
+    </html>
+  </xsl:template>
+
+  <xsl:template name="table">
+    <xsl:param name="rows"/>
+    <table class="links">
+      <tr><th>Status</th><th>Location</th><th>Name</th><th>Path</th></tr>
+      <xsl:for-each select="$rows">
+        <tr>
+          <xsl:attribute name="class">
+            <xsl:choose>
+              <xsl:when test="normalize-space(Status) = 'Bad'">bad</xsl:when>
+              <xsl:otherwise>ok</xsl:otherwise>
+            </xsl:choose>
+          </xsl:attribute>
+          <td class="status">
+            <xsl:if test="normalize-space(Status) = 'Bad'">&#x2717; </xsl:if>
+            <xsl:value-of select="Status"/>
+          </td>
+          <td><xsl:value-of select="Link_Location"/></td>
+          <td><xsl:value-of select="Link_Name"/></td>
+          <td class="path"><xsl:value-of select="Link_Path"/></td>
+        </tr>
+      </xsl:for-each>
+    </table>
+  </xsl:template>
+</xsl:stylesheet>

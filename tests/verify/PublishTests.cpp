@@ -1,0 +1,267 @@
+#include "VerifyFixture.h"
+
+#include <QSaveFile>
+
+#include <unistd.h>
+
+namespace {
+
+const QString kReports = QStringLiteral("User Favorites Verification Reports");
+const QString kFinal = QStringLiteral("User Favorites Verification");
+
+QString bookNameOfAcro(const QString& tocPath, const QString& acro)
+{
+    qx::xml::Document doc;
+    if (!doc.load(tocPath))
+        return QStringLiteral("<unreadable>");
+    const auto node =
+        doc.selectSingleNode(QStringLiteral("QX_Master/QX_Books/Book[Book_Acro='%1']/Book_Name").arg(acro));
+    return node.isNull() ? QString() : node.text();
+}
+
+TEST_F(CVerifyUserFavTest, FilingCreatesTheReportsBookOnlyWhenItIsMissing)
+{
+    const struct {
+        const char* name;
+        QByteArray extraBook;     // already in QX_TOC.xml
+        QByteArray storeAdds;     // what AddNodeToFav writes into QX_TOC.xml
+        QString acronym;          // the acronym the report is filed under
+        bool storeCreatesBook;
+        QStringList renameBox;    // titles of boxes before the final question
+    } cases[] = {
+        {"missing", {}, kStoreBook, QStringLiteral("QXR1"), true, {}},
+        {"present", bookEntry("User Favorites Verification Reports", "R.xml", "REP"), kStoreBook,
+         QStringLiteral("REP"), false, {}},
+        // The store names its book otherwise: nothing to rename, nothing found, empty acronym.
+        {"renamedByStore", {}, "<Book><Book_Name>Something Else</Book_Name><Book_Acro>SE</Book_Acro></Book>",
+         QString(), true, {QStringLiteral("CVerifyUserFav::ChangeReportsNodeName()")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString tocPath = writeToc(linkEntry("Good", "htm", "good.htm") + c.extraBook);
+        writeFav(QStringLiteral("R.xml"), bookFile("User Favorites Verification Reports", "htm", "r.htm", {}));
+        QByteArray storeAdds = c.storeAdds;
+        state->onAddNodeToFav = [this, storeAdds](const QString&) { storeAddsBook(storeAdds); };
+        state->storeCalls.clear();
+        boxes.clear();
+        auto engine = make();
+        const QByteArray before = qx::test::TempDir::read(tocPath);
+        ASSERT_TRUE(run(*engine));
+
+        const QString name = engine->reportFileName();
+        QStringList expectedCalls;
+        if (c.storeCreatesBook)
+            expectedCalls << QStringLiteral("AddNodeToFav ") + CVerifyUserFav::kFavoritesLink;
+        expectedCalls << QStringLiteral("AddBookFileToFav %1|Verification_Report\\%2.html|%2|1").arg(c.acronym, name);
+        EXPECT_EQ(state->storeCalls, expectedCalls);
+        EXPECT_EQ(engine->reportTarget(), c.acronym + QStringLiteral("@qx@") + name);
+        EXPECT_EQ(boxTitles(), c.renameBox + QStringList{kFinal});
+
+        if (!c.storeCreatesBook)
+            EXPECT_EQ(qx::test::TempDir::read(tocPath), before);  // not saved
+        else if (!c.acronym.isEmpty())
+            EXPECT_EQ(bookNameOfAcro(tocPath, c.acronym), kReports);  // renamed on disk
+        else
+            EXPECT_EQ(bookNameOfAcro(tocPath, QStringLiteral("SE")), QStringLiteral("Something Else"));
+    }
+}
+
+TEST_F(CVerifyUserFavTest, SecondRunFindsTheBookTheFirstRunRenamed)
+{
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    ASSERT_TRUE(run(*make()));
+    state->storeCalls.clear();
+    now = now.addSecs(1);
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    EXPECT_EQ(state->storeCalls.size(), 1);
+    EXPECT_TRUE(state->storeCalls[0].startsWith(QStringLiteral("AddBookFileToFav QXR1|")));
+    EXPECT_EQ(reportFolderFiles().size(), 4);
+}
+
+TEST_F(CVerifyUserFavTest, MissingStyleSheetIsReportedAndNothingIsFiled)
+{
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    QFile::remove(server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl"));
+    auto engine = make();
+    EXPECT_FALSE(run(*engine));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    const auto& box = boxes.boxes()[0];
+    const QString xsl = server + QStringLiteral("Docs\\_Global Information\\UserFav\\QX_VerifyReport.xsl");
+    EXPECT_EQ(box.text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: ") + xsl);
+    EXPECT_EQ(box.title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
+    EXPECT_EQ(box.icon, qx::BoxIcon::Information);
+    EXPECT_EQ(reportFolderFiles(), QStringList{engine->reportFileName() + QStringLiteral(".xml")});
+    EXPECT_EQ(entriesOnDisk(engine->reportXmlPath()).size(), 1);  // the walk's report was saved
+    EXPECT_TRUE(state->storeCalls.isEmpty());
+}
+
+TEST_F(CVerifyUserFavTest, HostileStyleSheetsAreRefusedAndWriteNothing)
+{
+    const QString outside = tmp.path() + QStringLiteral("written-by-sheet.txt");
+    const QString secret = tmp.write(QStringLiteral("secret.txt"), "<secret>s3cr3t</secret>");
+    const QByteArray sheets[] = {
+        // Writes a file through the EXSLT document extension.
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\""
+        " xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\">"
+        "<xsl:template match=\"/\"><exsl:document href=\"" + outside.toUtf8() + "\">x</exsl:document>"
+        "<html/></xsl:template></xsl:stylesheet>",
+        // Reads a file outside its own folder tree.
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:template match=\"/\"><html><xsl:value-of select=\"document('file://" + secret.toUtf8() +
+            "')\"/></html></xsl:template></xsl:stylesheet>",
+        // Declares entities.
+        "<!DOCTYPE x [<!ENTITY a \"aaaaaaaa\">]><xsl:stylesheet version=\"1.0\""
+        " xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\">&a;</xsl:template>"
+        "</xsl:stylesheet>",
+    };
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    for (const QByteArray& sheet : sheets) {
+        writeSheet(sheet);
+        boxes.clear();
+        auto engine = make();
+        EXPECT_FALSE(run(*engine));
+        ASSERT_EQ(boxes.boxes().size(), 1) << sheet.toStdString();
+        EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
+        EXPECT_TRUE(boxes.boxes()[0].text.startsWith(qx::LoadResString(1015) + QLatin1Char(' ')));
+        QString html = host(engine->reportXmlPath());
+        html.chop(4);
+        EXPECT_FALSE(QFileInfo::exists(html + QStringLiteral(".html")));
+        EXPECT_FALSE(QFileInfo::exists(outside));
+        EXPECT_TRUE(state->storeCalls.isEmpty());
+    }
+}
+
+TEST_F(CVerifyUserFavTest, TransformOutputIsWrittenUnchangedBesideTheXml)
+{
+    writeSheet("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+               "<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+               "<xsl:for-each select=\"//QX_Link\"><xsl:value-of select=\"Link_Name\"/>=<xsl:value-of select=\"Status\"/>;"
+               "</xsl:for-each></xsl:template></xsl:stylesheet>");
+    // A folder named like a report file: only the file's own extension changes.
+    state->location = tmp.mkdir(QStringLiteral("a.xml")) + QLatin1Char('/');
+    fav = state->location;
+    writeToc(linkEntry("Good", "htm", "good.htm") + linkEntry("Gone", "htm", "gone.htm"));
+    writeFav(QStringLiteral("good.htm"), "x");
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    QString html = host(engine->reportXmlPath());
+    html.chop(4);
+    EXPECT_EQ(qx::test::TempDir::read(html + QStringLiteral(".html")), QByteArray("Good=OK;Gone=Bad;"));
+    EXPECT_TRUE(boxes.boxes().last().text.contains(fav + QStringLiteral("Verification_Report\\") +
+                                                   engine->reportFileName() + QStringLiteral(".html\r\n")));
+}
+
+TEST_F(CVerifyUserFavTest, FinalQuestionReadsExactly)
+{
+    const struct {
+        QByteArray entries;
+        const char* count;
+    } cases[] = {
+        {linkEntry("Good", "htm", "good.htm"), "0"},
+        {linkEntry("Gone", "htm", "gone.htm") + linkEntry("Lost", "pdf", "lost.pdf"), "2"},
+    };
+    writeFav(QStringLiteral("good.htm"), "x");
+    for (const auto& c : cases) {
+        writeToc(c.entries);
+        boxes.clear();
+        auto engine = make();
+        ASSERT_TRUE(run(*engine));
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        const auto& box = boxes.boxes()[0];
+        const QString html = fav + QStringLiteral("Verification_Report\\") + engine->reportFileName() +
+                             QStringLiteral(".html");
+        EXPECT_EQ(box.text, QStringLiteral(" User Favorite Verification Report is generated\r\n\r\n"
+                                           "The generated report is saved in:\r\n\r\n") +
+                                html +
+                                QStringLiteral("\r\n\r\nNumber of bad links found:") + QLatin1String(c.count) +
+                                QStringLiteral("\r\n\r\nDo you want to view the report now?"));
+        EXPECT_EQ(box.title, kFinal);
+        EXPECT_EQ(box.icon, qx::BoxIcon::None);
+        EXPECT_EQ(box.buttons, qx::BoxButtons::YesNo);
+    }
+}
+
+TEST_F(CVerifyUserFavTest, YesStartsTheViewerWithTheTargetAsOneArgument)
+{
+    // Blanks, quotes and a semicolon in the client path stay inert.
+    state->clientPath = client = tmp.mkdir(QStringLiteral("my client; \"x\"")) + QLatin1Char('/');
+    writeViewer();
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    boxes.queueAnswer(qx::BoxAnswer::Yes);
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    const QString target = QStringLiteral("QXR1@qx@QX_VerifyReport_5_24_2006_10_30_45 ");
+    EXPECT_EQ(engine->reportTarget(), target);
+    EXPECT_EQ(viewerArgs(), QStringList({QStringLiteral("4"), target}));
+    EXPECT_EQ(engine->viewerCommandLine(), client + QStringLiteral("bin\\StartApp.exe 4 ") + target);
+    EXPECT_EQ(boxes.boxes().size(), 1);
+}
+
+TEST_F(CVerifyUserFavTest, NoStartsNothing)
+{
+    writeViewer();
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    boxes.queueAnswer(qx::BoxAnswer::No);
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    EXPECT_TRUE(engine->viewerCommandLine().isEmpty());
+    EXPECT_EQ(state->created.value(QStringLiteral("SettingsStore")), 0);
+}
+
+TEST_F(CVerifyUserFavTest, MissingViewerIsReportedUnder1019)
+{
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    boxes.queueAnswer(qx::BoxAnswer::Yes);
+    auto engine = make();
+    EXPECT_TRUE(run(*engine));  // the report was produced and offered
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("CVerifyUserFav::ShowReportInQX"));
+    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Error in launching the QX Delivery Engine 53: ")));
+}
+
+TEST_F(CVerifyUserFavTest, ReadOnlyFavouritesFolderKeepsTheFavouritesFile)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const QString tocPath = writeToc(linkEntry("Good", "htm", "good.htm"));
+    QDir().mkpath(fav + QStringLiteral("Verification_Report"));
+    const QByteArray before = qx::test::TempDir::read(tocPath);
+    state->onAddNodeToFav = {};  // a store that cannot write either
+    QFile::setPermissions(fav, QFile::ReadOwner | QFile::ExeOwner);
+    auto engine = make();
+    run(*engine);
+    QFile::setPermissions(fav, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(qx::test::TempDir::read(tocPath), before);
+}
+
+TEST_F(CVerifyUserFavTest, SampleStyleSheetPutsTotalsAndBadLinksFirst)
+{
+    QFile sample(QStringLiteral(QX_SOURCE_DIR "/sample/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"));
+    ASSERT_TRUE(sample.open(QIODevice::ReadOnly));
+    writeSheet(sample.readAll());
+    state->userName = QStringLiteral("Ann & <Bob>");
+    writeFav(QStringLiteral("good.htm"), "x");
+    writeToc(linkEntry("Good page", "htm", "good.htm") + linkEntry("Gone page", "htm", "gone.htm"));
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    QString htmlPath = host(engine->reportXmlPath());
+    htmlPath.chop(4);
+    const QString html = QString::fromUtf8(qx::test::TempDir::read(htmlPath + QStringLiteral(".html")));
+    EXPECT_TRUE(html.contains(QStringLiteral("Ann &amp; &lt;Bob&gt;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("5/24/2006")));
+    EXPECT_TRUE(html.contains(QStringLiteral("10:30:45 AM")));
+    const qsizetype totals = html.indexOf(QStringLiteral("Links checked"));
+    const qsizetype firstGone = html.indexOf(QStringLiteral("Gone page"));
+    const qsizetype firstGood = html.indexOf(QStringLiteral("Good page"));
+    EXPECT_GE(totals, 0);
+    EXPECT_LT(totals, firstGone);
+    EXPECT_LT(firstGone, firstGood);  // bad links come first
+    // Location and name, in the bad list and again in the full list.
+    EXPECT_EQ(html.count(QStringLiteral("Gone page")), 4);
+    EXPECT_EQ(html.count(QStringLiteral("Good page")), 2);
+    EXPECT_FALSE(html.contains(QStringLiteral("http://"))) << "no external resources";
+    EXPECT_FALSE(html.contains(QStringLiteral("https://")));
+}
+
+}  // namespace

@@ -246,7 +246,26 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
     const QString bookPath = folder.file(bookFile.text());
     xml::Document book;
     loadOrRaise(book, bookPath);
-    rootNamed(book, QStringLiteral("Book_Master"), bookPath);
+    const xml::Node bookRoot = rootNamed(book, QStringLiteral("Book_Master"), bookPath);
+
+    // A page filed again (a second run within the same minute gives the same report
+    // name) keeps its one entry, under the latest display name.
+    if (const xml::Node headings = bookRoot.childElement(QStringLiteral("Book_Headings"))) {
+        const QList<xml::Node> children = headings.childNodes();
+        for (const xml::Node& heading : children) {
+            if (!heading.isElement() || heading.attribute(QStringLiteral("level")) != QStringLiteral("H1"))
+                continue;
+            const xml::Node file = heading.childElement(QStringLiteral("HFile"));
+            if (file.isNull() || file.text() != relativePath.trimmed())
+                continue;
+            xml::Node name = heading.childElement(QStringLiteral("HName"));
+            if (name.isNull() || name.text() == displayName.trimmed())
+                return;
+            name.setText(displayName);
+            book.save(bookPath);
+            return;
+        }
+    }
 
     xml::Document sheet;
     if (!sheet.loadXml(headingSheet(displayName, relativePath)))

@@ -179,6 +179,9 @@ TEST_F(FavoritesStoreTest, FiledPagesBecomeLevelOneHeadingsInOrder)
     const QString acronym = acronymOf(kNewBook);
     fileReport(acronym, QStringLiteral("Verification_Report\\Report_1.html"), QStringLiteral("Report_1"));
     fileReport(acronym, QStringLiteral("Verification_Report\\R {2} & <b>.html"), QStringLiteral("  R {2} & <b>"));
+    // Filing a page again keeps one entry for it, under the latest name.
+    fileReport(acronym, QStringLiteral("Verification_Report\\Report_1.html"), QStringLiteral("Report_1"));
+    fileReport(acronym, QStringLiteral("Verification_Report\\Report_1.html"), QStringLiteral("Report one"));
 
     const QString bookPath = favorites + textAt(load(favorites + QStringLiteral("QX_TOC.xml")),
                                                 QStringLiteral("QX_Master/QX_Books/Book[1]/Book_File"));
@@ -186,7 +189,7 @@ TEST_F(FavoritesStoreTest, FiledPagesBecomeLevelOneHeadingsInOrder)
     const QList<xml::Node> headings = book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes();
     ASSERT_EQ(headings.size(), 2);
     const std::pair<QString, QString> expected[] = {
-        {QStringLiteral("Report_1"), QStringLiteral("Verification_Report\\Report_1.html")},
+        {QStringLiteral("Report one"), QStringLiteral("Verification_Report\\Report_1.html")},
         {QStringLiteral("R {2} & <b>"), QStringLiteral("Verification_Report\\R {2} & <b>.html")},
     };
     for (int i = 0; i < 2; ++i) {

@@ -1,0 +1,169 @@
+#include "TabFixture.h"
+
+#include <QTest>
+#include <QTimer>
+
+using namespace qx::test;
+
+namespace {
+
+const QString kTerminated = QStringLiteral("Verification Terminated.");
+const QString kCancelled = QStringLiteral("Verification process cancelled.");
+const QString kNoFavorites = QStringLiteral("Currently there are no user favorites available to verify. ");
+
+// A favourites folder with link entries, and a server whose style sheet renders reports.
+class VerificationPanel : public TabTest {
+protected:
+    void SetUp() override
+    {
+        TabTest::SetUp();
+        state->location = files.mkdir(QStringLiteral("fav")) + QLatin1Char('/');
+        state->currentServer = state->defaultServer = files.mkdir(QStringLiteral("server")) + QLatin1Char('/');
+        state->clientPath = files.mkdir(QStringLiteral("client")) + QLatin1Char('/');
+        files.write(QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"),
+                    "<?xml version=\"1.0\"?>\n"
+                    "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                    "<xsl:template match=\"/\"><html/></xsl:template></xsl:stylesheet>\n");
+        // The suite's store files the report book in QX_TOC.xml.
+        state->onAddNodeToFav = [this](const QString&) {
+            QByteArray toc = TempDir::read(files.file(QStringLiteral("fav/QX_TOC.xml")));
+            toc.replace("</QX_Books>", "<Book><Book_Name>Verifying User Favorites Link</Book_Name>"
+                                       "<Book_File>QXR.xml</Book_File><Book_Acro>QXR1</Book_Acro></Book></QX_Books>");
+            files.write(QStringLiteral("fav/QX_TOC.xml"), toc);
+        };
+        storeChoice(QStringLiteral("False"));
+    }
+    void writeFavorites(int links)
+    {
+        QByteArray entries;
+        for (int i = 0; i < links; ++i)
+            entries += "<Book><Book_Name>Link " + QByteArray::number(i) + "</Book_Name><Book_File type=\"htm\">page"
+                       + QByteArray::number(i) + ".htm</Book_File><Book_Acro>L</Book_Acro></Book>";
+        files.write(QStringLiteral("fav/QX_TOC.xml"),
+                    "<?xml version=\"1.0\"?>\n<QX_Master><QX_Books>" + entries + "</QX_Books></QX_Master>\n");
+    }
+    // Shows the tab on its verification area and records every value the bar takes.
+    void openPanel()
+    {
+        shownTab();
+        QTest::keyClick(areaList(), Qt::Key_Down);
+        ASSERT_TRUE(child<QWidget>("fraVerifyUserFav")->isVisible());
+        QObject::connect(bar(), &QProgressBar::valueChanged, tab.get(), [this](int v) { barValues << v; });
+    }
+    // Clicks Cancel verification the way a user would while an entry is verified: the
+    // click waits in the queue until the run lets the message loop run.
+    QMetaObject::Connection cancelWhenBarReaches(int value)
+    {
+        return QObject::connect(bar(), &QProgressBar::valueChanged, tab.get(), [this, value](int v) {
+            if (v != value)
+                return;
+            EXPECT_FALSE(verifyButton()->isEnabled());
+            EXPECT_TRUE(cancelButton()->isEnabled());
+            QTimer::singleShot(0, cancelButton(), [this] { QTest::mouseClick(cancelButton(), Qt::LeftButton); });
+        });
+    }
+    QProgressBar* bar() const { return child<QProgressBar>("pgbarProgress"); }
+    QPushButton* verifyButton() const { return child<QPushButton>("cmdVerify"); }
+    QPushButton* cancelButton() const { return child<QPushButton>("cmdCancelVerif"); }
+    void expectIdle() const
+    {
+        EXPECT_TRUE(verifyButton()->isEnabled());
+        EXPECT_FALSE(cancelButton()->isEnabled());
+        EXPECT_EQ(bar()->value(), 0);
+    }
+
+    TempDir files;
+    QList<int> barValues;
+};
+
+TEST_F(VerificationPanel, RunsShowTheProgressAndEndIdle)
+{
+    struct Case {
+        const char* name;
+        int links;  // -1: no favourites file
+        QList<int> values;
+        QStringList boxTexts;
+    };
+    const Case cases[] = {
+        {"no favourites file", -1, {}, {kNoFavorites, kTerminated}},
+        {"no entries", 0, {}, {kNoFavorites, kTerminated}},
+        {"four entries", 4, {25, 50, 75, 100, 0}, {}},
+        {"three entries", 3, {33, 67, 100, 0}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(files.file(QStringLiteral("fav/QX_TOC.xml")));
+        if (c.links >= 0)
+            writeFavorites(c.links);
+        boxes.clear();
+        barValues.clear();
+        openPanel();
+
+        verifyButton()->click();
+        EXPECT_EQ(barValues, c.values);
+        expectIdle();
+        if (c.boxTexts.isEmpty()) {
+            // A produced report ends with the engine's own question; the panel adds nothing.
+            ASSERT_FALSE(boxes.boxes().isEmpty());
+            EXPECT_EQ(boxes.boxes().last().title, QStringLiteral("User Favorites Verification"));
+            EXPECT_EQ(boxes.boxes().last().buttons, qx::BoxButtons::YesNo);
+            EXPECT_FALSE(boxTexts().contains(kTerminated));
+        } else {
+            EXPECT_EQ(boxTexts(), c.boxTexts);
+            EXPECT_EQ(boxes.boxes().last().title, QStringLiteral("DE_VERArivurERE"));
+            EXPECT_EQ(boxes.boxes().last().icon, qx::BoxIcon::Information);
+        }
+        tab.reset();
+    }
+}
+
+TEST_F(VerificationPanel, CancelStopsTheRunAfterTheCurrentEntry)
+{
+    struct Case {
+        const char* name;
+        int cancelAt;
+        QList<int> values;
+    };
+    const Case cases[] = {
+        {"during the second entry", 50, {25, 50, 0}},
+        {"during the last entry", 100, {25, 50, 75, 100, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFavorites(4);
+        boxes.clear();
+        barValues.clear();
+        openPanel();
+        const auto userCancels = cancelWhenBarReaches(c.cancelAt);
+
+        verifyButton()->click();
+        EXPECT_EQ(barValues, c.values);
+        EXPECT_EQ(boxTexts(), QStringList({kCancelled, kTerminated}));
+        for (const auto& box : boxes.boxes()) {
+            EXPECT_EQ(box.title, QStringLiteral("DE_VERArivurERE"));
+            EXPECT_EQ(box.icon, qx::BoxIcon::Information);
+            EXPECT_EQ(box.buttons, qx::BoxButtons::Ok);
+        }
+        expectIdle();
+
+        // The cancel request ended with its run: the next one runs to its end.
+        QObject::disconnect(userCancels);
+        boxes.clear();
+        barValues.clear();
+        verifyButton()->click();
+        EXPECT_EQ(barValues, QList<int>({25, 50, 75, 100, 0}));
+        EXPECT_FALSE(boxTexts().contains(kTerminated));
+        tab.reset();
+    }
+}
+
+TEST_F(VerificationPanel, ProgressHandlerHandsBackTheCancelRequest)
+{
+    openPanel();
+    bool cancel = true;
+    ClientTabProbe::objVerifyFav_PercentDone(*tab, 12.5f, cancel);
+    EXPECT_FALSE(cancel);
+    EXPECT_EQ(bar()->value(), 13);
+}
+
+}  // namespace

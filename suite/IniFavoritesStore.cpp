@@ -1,7 +1,7 @@
 #include "IniFavoritesStore.h"
 
+#include "FavoritesPaths.h"
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
 #include "platform/Xml.h"
 
 #include <QDir>
@@ -19,38 +19,6 @@ const QString kAcronymPrefix = QStringLiteral("QXUB");
 constexpr int kLinkFields = 4;
 constexpr int kMaxAcronyms = 100000;
 constexpr qint32 kPageKind = 1;
-
-// The favourites folder on this machine, and the files inside it.
-class Folder {
-public:
-    explicit Folder(const IniConfig& config) : location_(config.favoritesLocation()), files_(config.driveTable())
-    {
-        if (location_.isEmpty())
-            throw Error(err::PathNotFound, QStringLiteral("No favourites folder is configured."));
-        host_ = QDir::cleanPath(files_.hostPath(location_));
-        if (!host_.endsWith(QLatin1Char('/')))
-            host_ += QLatin1Char('/');
-    }
-
-    // The folder on this machine, ending with "/".
-    const QString& host() const { return host_; }
-
-    // A file named relative to the folder, as the favourites name it ("\" separators). It
-    // has to stay inside the folder: the store writes only the user's own favourites.
-    QString file(const QString& relative) const
-    {
-        const QString path = QDir::cleanPath(files_.hostPath(location_ + relative));
-        if (!path.startsWith(host_))
-            throw Error(err::PathFileAccessError,
-                        QStringLiteral("The favourites file \"%1\" lies outside the favourites folder.").arg(relative));
-        return path;
-    }
-
-private:
-    QString location_;
-    FileSystem files_;
-    QString host_;
-};
 
 void loadOrRaise(xml::Document& doc, const QString& path)
 {
@@ -151,7 +119,7 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
                     QStringLiteral("The favourites link \"%1\" does not have four fields.").arg(linkString));
     const QString bookName = fields.last();
 
-    const Folder folder(config_);
+    const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
     const QString favoritesPath = folder.file(kFavoritesFile);
     xml::Document favorites;
     if (QFileInfo::exists(favoritesPath)) {
@@ -221,7 +189,7 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
     if (bookAcronym.isEmpty())
         throw Error(err::InvalidProcedureCall, unknownBook);
 
-    const Folder folder(config_);
+    const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
     const QString favoritesPath = folder.file(kFavoritesFile);
     xml::Document favorites;
     loadOrRaise(favorites, favoritesPath);

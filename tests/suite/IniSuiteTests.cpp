@@ -92,6 +92,28 @@ TEST_F(IniSuiteTest, StoredSettingsAreWhatTheMembersReturn)
     }
 }
 
+TEST_F(IniSuiteTest, HandWrittenFileIsReadAsTyped)
+{
+    dir.write(QStringLiteral("Corvane.ini"),
+              "; written by hand\n"
+              "[ServerSettings]\n"
+              "CurrentServer=/srv/docs, old\n"
+              "DefaultServer = \"/srv/quoted \"\n"
+              "[DriveRoots]\n"
+              "d:=/media/cdrom0\n"
+              "[DriveTypes]\n"
+              "d:=CD-ROM drive\n"
+              "[Registry]\n"
+              "hkey_current_user\\software\\tervanex\\dxr\\corvane\\user%20server=TRUE\n");
+    QString drive = QStringLiteral("D:\\");
+    EXPECT_EQ(suite.serverSettings()->GetQXServer(), QStringLiteral("/srv/docs, old"));
+    EXPECT_EQ(suite.serverSettings()->GetQXDefaultServer(), QStringLiteral("/srv/quoted "));
+    EXPECT_EQ(suite.systemInfo()->GetDriveTypeForName(drive), QStringLiteral("CD-ROM drive"));
+    EXPECT_EQ(suite.driveTable().find(QLatin1Char('D'))->root, QStringLiteral("/media/cdrom0"));
+    EXPECT_EQ(suite.serverSettings()->vGetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue),
+              QStringLiteral("TRUE"));
+}
+
 TEST_F(IniSuiteTest, MissingFileReadsEmptyAndIsNotCreated)
 {
     test::ScopedEnv env;

@@ -364,6 +364,56 @@ TEST_F(ServerSelection, FailingServerChangeKeepsWhatItStoredBeforeTheFailure)
     EXPECT_EQ(state->userServer(), QStringLiteral("False"));
 }
 
+TEST_F(ServerSelection, OnServerChangeComesAtItsMomentInEachHandler)
+{
+    struct Seen {
+        QString label;
+        QString serverPath;
+        bool useUserServer;
+        bool browse;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> choose;
+        std::function<Seen()> expected;
+    };
+    TempDir folders;
+    folders.write(QStringLiteral("srv/qx_selection.xml"), "<x/>");
+    const QString stored = state->currentServer;
+    const Case cases[] = {
+        // after the path and the flag are set, before Browse is disabled
+        {"system default", [&] { option("optButSDS")->click(); }, [&] { return Seen{kDefault, kDefault, false, true}; }},
+        // last of all
+        {"CD", [&] { option("optButCD")->click(); },
+         [&] {
+             const QString cd = QStringLiteral("D:\\Corvane\\QX_Server\\");
+             return Seen{cd, cd, true, false};
+         }},
+        // after the flag is set, before the path is shown
+        {"browse", [&] { tab->chooseUserServer(folders.file(QStringLiteral("srv"))); },
+         [&] { return Seen{stored, gServerPath, true, true}; }},
+    };
+    addDrive(QLatin1Char('D'), kCdType, true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModGlobal();
+        storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+        shownTab();
+        std::optional<Seen> seen;
+        QObject::connect(tab.get(), &ctlClientTab::OnServerChange, tab.get(), [&] {
+            seen = Seen{labelText("lblServerPath"), gServerPath, gUseUserServer, browseEnabled()};
+        });
+        c.choose();
+        ASSERT_TRUE(seen.has_value());
+        const Seen expected = c.expected();
+        EXPECT_EQ(seen->label, expected.label);
+        EXPECT_EQ(seen->serverPath, expected.serverPath);
+        EXPECT_EQ(seen->useUserServer, expected.useUserServer);
+        EXPECT_EQ(seen->browse, expected.browse);
+        tab.reset();
+    }
+}
+
 TEST_F(ServerSelection, CommandLineChoicesShareTheHandlers)
 {
     storeChoice(QStringLiteral("True"), QStringLiteral("Client"));

@@ -330,9 +330,10 @@ xsltSecurityPrefs* transformSecurityPrefs()
     return prefs.get();
 }
 
-// Operation budget of one transformation (XPath steps); libxslt's own limits on template
-// depth and variables stay as they are.
-constexpr unsigned long kTransformOperationLimit = 200'000'000UL;
+// Operation budget of one transformation (instructions, and XPath steps); far above what
+// a report sheet needs, low enough that a runaway sheet ends within seconds. libxslt's
+// own limits on template depth and variables stay as they are.
+constexpr unsigned long kTransformOperationLimit = 50'000'000UL;
 
 [[noreturn]] void raiseNull() { throw classicError(err::ObjectVariableNotSet); }
 
@@ -637,7 +638,13 @@ QByteArray Document::transformNode(const Document& stylesheet) const
     if (xsltSetCtxtSecurityPrefs(prefs, ctxt.get()) != 0)
         throw fail(QStringLiteral("security preferences could not be set"));
     xsltSetTransformErrorFunc(ctxt.get(), &messages, transformMessage);
+    // Instructions are counted on the transform context, XPath steps on its XPath
+    // context; both budgets run for the whole transformation.
     ctxt->opLimit = kTransformOperationLimit;
+    if (ctxt->xpathCtxt) {
+        ctxt->xpathCtxt->opLimit = kTransformOperationLimit;
+        ctxt->xpathCtxt->opCount = 0;
+    }
 
     DocPtr result(xsltApplyStylesheetUser(style.get(), d_->doc.get(), nullptr, nullptr, nullptr, ctxt.get()));
     if (!result || ctxt->state != XSLT_STATE_OK)

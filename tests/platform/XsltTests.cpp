@@ -50,6 +50,11 @@ TEST(Xslt, HostileSheetsAreRefusedAndWriteNothing)
     const QString written = dir.file(QStringLiteral("sheets/written.html"));
     const QString createdDir = dir.file(QStringLiteral("madedir"));
     const QByteArray exslNs = "xmlns:exsl=\"http://exslt.org/common\" extension-element-prefixes=\"exsl\"";
+    // Nested selections whose cost multiplies with every level: stopped by the operation
+    // budget instead of running for hours.
+    QByteArray runaway = "count(//node())";
+    for (int i = 0; i < 9; ++i)
+        runaway = "count(//node()[" + runaway + " &gt; 0])";
     struct Case {
         const char* name;
         QByteArray sheet;
@@ -72,6 +77,7 @@ TEST(Xslt, HostileSheetsAreRefusedAndWriteNothing)
         {"import outside the folder",
          sheet("<xsl:import href=\"" + QUrl::fromLocalFile(dir.file(QStringLiteral("private/evil.xsl"))).toEncoded()
                + "\"/><xsl:template match=\"/\"/>")},
+        {"runaway XPath", sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"" + runaway + "\"/></r></xsl:template>")},
         {"endless recursion",
          sheet("<xsl:template match=\"/\"><xsl:call-template name=\"f\"/></xsl:template>"
                "<xsl:template name=\"f\"><xsl:call-template name=\"f\"/></xsl:template>")},

@@ -2,6 +2,9 @@
 
 #include "platform/Error.h"
 
+#include "support/ExecCloseHelper.h"
+
+#include <QMessageBox>
 #include <QMetaClassInfo>
 #include <QTest>
 
@@ -293,6 +296,25 @@ TEST_F(ClientTabShell, AreaSwitchPassesErrorsOnUnderItsOwnSource)
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes().last().title, QStringLiteral("ctlClientTab cboSelArea_Click"));
     EXPECT_EQ(boxes.boxes().last().text, QStringLiteral("429: ") + qx::classicDescription(429));
+}
+
+TEST_F(ClientTabShell, WithoutMessageBoxesOfItsOwnTheTabShowsQMessageBoxes)
+{
+    ctlClientTab own;  // user mode, not shown: nothing is read yet
+    state->failCreate[QStringLiteral("SystemInfo")] = qx::err::CannotCreateObject;
+    QString title, text;
+    ExecCloseHelper helper;
+    helper.start([&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            title = box->windowTitle();
+            text = box->text();
+            box->accept();
+        }
+    });
+    own.findChild<QRadioButton*>(QStringLiteral("optButCD"))->click();
+    EXPECT_TRUE(helper.ran());
+    EXPECT_EQ(title, QStringLiteral("ctlClientTab optButCD_Click"));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error in Browsing CD ROM 429: ")));
 }
 
 }  // namespace

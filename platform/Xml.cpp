@@ -60,6 +60,8 @@ QString Q(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<cons
 
 // The collector of the operation running on this thread (nullptr: messages dropped).
 thread_local QString* tMessages = nullptr;
+// A generic message that has not reached its line end yet.
+thread_local QString tPending;
 
 void appendMessage(const QString& message)
 {
@@ -83,11 +85,10 @@ void genericMessage(void*, const char* format, ...)
     std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
     // Generic messages arrive in pieces; keep them together until the line ends.
-    static thread_local QString pending;
-    pending += QString::fromUtf8(buffer);
-    if (pending.endsWith(QLatin1Char('\n'))) {
-        appendMessage(pending);
-        pending.clear();
+    tPending += QString::fromUtf8(buffer);
+    if (tPending.endsWith(QLatin1Char('\n'))) {
+        appendMessage(tPending);
+        tPending.clear();
     }
 }
 
@@ -119,7 +120,12 @@ void transformMessage(void* ctx, const char* format, ...)
 class MessageScope {
 public:
     explicit MessageScope(QString& sink) : previous_(tMessages) { tMessages = &sink; }
-    ~MessageScope() { tMessages = previous_; }
+    ~MessageScope()
+    {
+        appendMessage(tPending);
+        tPending.clear();
+        tMessages = previous_;
+    }
     MessageScope(const MessageScope&) = delete;
     MessageScope& operator=(const MessageScope&) = delete;
 

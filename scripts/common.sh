@@ -43,19 +43,21 @@ qx_install_packages() {
     qx_as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
-# Configures a build folder: qx_configure BUILD_DIR [cmake options...]. Ninja is used
-# when present, else Make.
+# Configures a build folder: qx_configure BUILD_DIR [cmake options...]. A new folder
+# uses Ninja when present, else Make; a folder configured before keeps its generator.
 qx_configure() {
     local build_dir=$1
     shift
-    local generator="Unix Makefiles"
-    if command -v ninja >/dev/null 2>&1; then
-        generator=Ninja
+    if [ -f "$build_dir/CMakeCache.txt" ]; then
+        cmake -S "$QX_ROOT" -B "$build_dir" "$@"
+    elif command -v ninja >/dev/null 2>&1; then
+        cmake -S "$QX_ROOT" -B "$build_dir" -G Ninja "$@"
+    else
+        cmake -S "$QX_ROOT" -B "$build_dir" -G "Unix Makefiles" "$@"
     fi
-    # A folder configured earlier with the other generator cannot be reused.
-    if [ -f "$build_dir/CMakeCache.txt" ] &&
-        ! grep -qx "CMAKE_GENERATOR:INTERNAL=$generator" "$build_dir/CMakeCache.txt"; then
-        rm -rf "$build_dir"
-    fi
-    cmake -S "$QX_ROOT" -B "$build_dir" -G "$generator" "$@"
+}
+
+qx_fail() {
+    printf 'error: %s\n' "$*" >&2
+    exit 1
 }

@@ -26,7 +26,8 @@ public:
     QString text() const;
     void setText(const QString& text);  // replaces all children by one text node
 
-    // XPath 1.0 relative to this node; null Node when nothing matches.
+    // XPath 1.0 relative to this node; null Node when nothing matches. An expression
+    // that is not valid XPath, or that gives no node-set, raises 5.
     Node selectSingleNode(const QString& xpath) const;
     // The first child element of that name; null Node when none.
     Node childElement(const QString& name) const;

@@ -638,7 +638,14 @@ QByteArray Document::transformNode(const Document& stylesheet) const
     if (style->errors != 0)
         throw fail(messages.isEmpty() ? QStringLiteral("the style sheet has errors") : messages);
 
-    TransformContextPtr ctxt(xsltNewTransformContext(style.get(), d_->doc.get()));
+    // libxslt may edit its source (xsl:strip-space removes text nodes, element order is
+    // cached in the nodes): it works on a copy, so this document and its handles stay.
+    DocPtr source(xmlCopyDoc(d_->doc.get(), 1));
+    if (!source)
+        throw classicError(err::OutOfMemory);
+    source->_private = nullptr;
+
+    TransformContextPtr ctxt(xsltNewTransformContext(style.get(), source.get()));
     if (!ctxt)
         throw classicError(err::OutOfMemory);
     if (xsltSetCtxtSecurityPrefs(prefs, ctxt.get()) != 0)
@@ -652,7 +659,7 @@ QByteArray Document::transformNode(const Document& stylesheet) const
         ctxt->xpathCtxt->opCount = 0;
     }
 
-    DocPtr result(xsltApplyStylesheetUser(style.get(), d_->doc.get(), nullptr, nullptr, nullptr, ctxt.get()));
+    DocPtr result(xsltApplyStylesheetUser(style.get(), source.get(), nullptr, nullptr, nullptr, ctxt.get()));
     if (!result || ctxt->state != XSLT_STATE_OK)
         throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : messages);
 

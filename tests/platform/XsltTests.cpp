@@ -43,6 +43,23 @@ TEST(Xslt, TransformsWithASheetFromItsFolder)
     EXPECT_EQ(report.transformNode(style), html);
 }
 
+TEST(Xslt, TransformLeavesTheSourceDocumentAlone)
+{
+    Document report;
+    ASSERT_TRUE(report.loadXml("<r><a/><b>x</b></r>"));
+    Node a = report.selectSingleNode(QStringLiteral("/r/a"));
+    a.setText(QStringLiteral("   "));
+    const QList<Node> before = a.childNodes();
+    ASSERT_EQ(before.size(), 1);
+    Document style;
+    ASSERT_TRUE(style.loadXml(sheet("<xsl:strip-space elements=\"*\"/>"
+                                    "<xsl:template match=\"/\"><n><xsl:value-of select=\"count(//text())\"/></n></xsl:template>")));
+    EXPECT_TRUE(report.transformNode(style).contains("<n>1</n>"));
+    ASSERT_EQ(a.childNodes().size(), 1);
+    EXPECT_EQ(before.first().nodeName(), QStringLiteral("#text"));
+    EXPECT_TRUE(report.toXml().contains("<a>   </a>"));
+}
+
 TEST(Xslt, HostileSheetsAreRefusedAndWriteNothing)
 {
     test::TempDir dir;

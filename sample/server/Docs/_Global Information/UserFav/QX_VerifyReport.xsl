@@ -3,12 +3,14 @@
      heading, the totals, the bad links first, then every link checked. XSLT 1.0, no
      external resources. -->
 <xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-  <xsl:output method="html" encoding="UTF-8" indent="yes"
+  <xsl:output method="html" encoding="UTF-8" indent="no"
               doctype-public="-//W3C//DTD HTML 4.01//EN"/>
 
+  <!-- A report can hold a hundred thousand links: every row is one template match with
+       literal markup, nothing evaluated twice. -->
   <xsl:variable name="links" select="/QX_VerifyReport/QX_ReportLinks/QX_Link"/>
-  <xsl:variable name="bad" select="$links[normalize-space(Status) = 'Bad']"/>
-  <xsl:variable name="ok" select="$links[normalize-space(Status) = 'OK']"/>
+  <xsl:variable name="bad" select="$links[Status = 'Bad']"/>
+  <xsl:variable name="okCount" select="count($links[Status = 'OK'])"/>
 
   <xsl:template match="/">
     <xsl:variable name="h" select="QX_VerifyReport/QX_ReportHeading"/>
@@ -49,7 +51,7 @@
         <table class="totals">
           <tr>
             <td><span class="n"><xsl:value-of select="count($links)"/></span>Links checked</td>
-            <td class="allok"><span class="n"><xsl:value-of select="count($ok)"/></span>OK</td>
+            <td class="allok"><span class="n"><xsl:value-of select="$okCount"/></span>OK</td>
             <td>
               <xsl:attribute name="class">
                 <xsl:choose>
@@ -57,7 +59,7 @@
                   <xsl:otherwise>allok</xsl:otherwise>
                 </xsl:choose>
               </xsl:attribute>
-              <span class="n"><xsl:value-of select="count($bad)"/></span>Bad
+              <span class="n"><xsl:value-of select="count($bad)"/></span><xsl:text>Bad</xsl:text>
             </td>
           </tr>
         </table>
@@ -65,9 +67,10 @@
         <h2>Bad links (<xsl:value-of select="count($bad)"/>)</h2>
         <xsl:choose>
           <xsl:when test="$bad">
-            <xsl:call-template name="table">
-              <xsl:with-param name="rows" select="$bad"/>
-            </xsl:call-template>
+            <table class="links">
+              <xsl:call-template name="header"/>
+              <xsl:apply-templates select="$bad" mode="row"/>
+            </table>
           </xsl:when>
           <xsl:otherwise>
             <p class="none">Every favourite points at an existing file.</p>
@@ -75,34 +78,33 @@
         </xsl:choose>
 
         <h2>All links (<xsl:value-of select="count($links)"/>)</h2>
-        <xsl:call-template name="table">
-          <xsl:with-param name="rows" select="$links"/>
-        </xsl:call-template>
+        <table class="links">
+          <xsl:call-template name="header"/>
+          <xsl:apply-templates select="$links" mode="row"/>
+        </table>
       </body>
     </html>
   </xsl:template>
 
-  <xsl:template name="table">
-    <xsl:param name="rows"/>
-    <table class="links">
-      <tr><th>Status</th><th>Location</th><th>Name</th><th>Path</th></tr>
-      <xsl:for-each select="$rows">
-        <tr>
-          <xsl:attribute name="class">
-            <xsl:choose>
-              <xsl:when test="normalize-space(Status) = 'Bad'">bad</xsl:when>
-              <xsl:otherwise>ok</xsl:otherwise>
-            </xsl:choose>
-          </xsl:attribute>
-          <td class="status">
-            <xsl:if test="normalize-space(Status) = 'Bad'">&#x2717; </xsl:if>
-            <xsl:value-of select="Status"/>
-          </td>
-          <td><xsl:value-of select="Link_Location"/></td>
-          <td><xsl:value-of select="Link_Name"/></td>
-          <td class="path"><xsl:value-of select="Link_Path"/></td>
-        </tr>
-      </xsl:for-each>
-    </table>
+  <xsl:template name="header">
+    <tr><th>Status</th><th>Location</th><th>Name</th><th>Path</th></tr>
+  </xsl:template>
+
+  <xsl:template match="QX_Link[Status = 'Bad']" mode="row">
+    <tr class="bad">
+      <td class="status">&#x2717; <xsl:value-of select="Status"/></td>
+      <td><xsl:value-of select="Link_Location"/></td>
+      <td><xsl:value-of select="Link_Name"/></td>
+      <td class="path"><xsl:value-of select="Link_Path"/></td>
+    </tr>
+  </xsl:template>
+
+  <xsl:template match="QX_Link" mode="row">
+    <tr class="ok">
+      <td class="status"><xsl:value-of select="Status"/></td>
+      <td><xsl:value-of select="Link_Location"/></td>
+      <td><xsl:value-of select="Link_Name"/></td>
+      <td class="path"><xsl:value-of select="Link_Path"/></td>
+    </tr>
   </xsl:template>
 </xsl:stylesheet>

@@ -352,3 +352,21 @@ TEST_F(CVerifyUserFavTest, WalkWithoutAHandlerRunsToTheEnd)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CVerifyUserFavTest, WalkStartsFromTheRootWhateverItsName)
+{
+    writeFav(QStringLiteral("QX_TOC.xml"),
+             "<Favs><QX_Books>" + linkEntry("Good", "htm", "good.htm") + "</QX_Books></Favs>");
+    writeFav(QStringLiteral("good.htm"), "x");
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    EXPECT_EQ(entriesOnDisk(engine->reportXmlPath()), QList<ReportEntry>({{"Good", "Good", fav + "good.htm", "OK"}}));
+    // Filing addresses books under QX_Master: the new book is not found to be renamed.
+    EXPECT_EQ(boxTitles(), QStringList({"CVerifyUserFav::ChangeReportsNodeName()", kFinal}));
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(QStringLiteral("91: ")));
+    EXPECT_EQ(engine->reportTarget(), QStringLiteral("@qx@") + engine->reportFileName());
+}
+
+}  // namespace

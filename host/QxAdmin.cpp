@@ -63,6 +63,16 @@ ExitCode runWindow(const CommandLine& line, MessageBoxes& boxes, const Console& 
     QElapsedTimer waited;
     if (line.smokeTest()) {
         QObject::connect(&smoke, &QTimer::timeout, &window, [&] {
+            // A box that the display sequence opens runs before the window is mapped and
+            // would keep it from being shown: close it (it has been shown and logged).
+            for (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &window;) {
+                modal->close();
+                QCoreApplication::processEvents();
+                QWidget* next = QApplication::activeModalWidget();
+                if (next == modal)
+                    break;  // a box that refuses to close: the time-out below ends the test
+                modal = next;
+            }
             const bool shown = window.windowHandle() && window.windowHandle()->isExposed()
                 && window.clientTab()->isVisible();
             if (!shown && waited.elapsed() < kSmokeTimeoutMs)
@@ -73,13 +83,6 @@ ExitCode runWindow(const CommandLine& line, MessageBoxes& boxes, const Console& 
             } else {
                 console.complain(QStringLiteral("the window was not shown within %1 s").arg(kSmokeTimeoutMs / 1000));
                 code = ExitCode::WindowNotShown;
-            }
-            // A box the display sequence opened would keep the window's loop waiting.
-            while (QWidget* modal = QApplication::activeModalWidget()) {
-                if (modal == &window)
-                    break;
-                modal->close();
-                QCoreApplication::processEvents();
             }
             window.close();
         });

@@ -123,10 +123,39 @@ TEST_F(AdminWindowTest, OkWithoutAChangeStoresNothingAndCloses)
 
 TEST_F(AdminWindowTest, SmokeTestOpensTheWindowAndClosesItOnceShown)
 {
-    qx::test::CapturedConsole console;
-    const auto line = qx::host::CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("--smoke-test")});
-    EXPECT_EQ(qx::host::runCommand(line, console.console()), qx::host::ExitCode::Success) << console.err().toStdString();
-    EXPECT_EQ(console.out(), QStringLiteral("QX Administration window shown\n"));
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QStringList boxTexts;  // the boxes the display opened, as logged
+    };
+    const QList<Case> cases = {
+        {"a quiet display", [] {}, {}},
+        // A stored CD choice without a CD: the display opens a box before the window is
+        // mapped; the smoke test closes it and still sees the window.
+        {"a box at display",
+         [this] {
+             state->setUserServer(QStringLiteral("True"));
+             state->useType = QStringLiteral("CD");
+             state->driveTypes.clear();
+         },
+         {QStringLiteral("Invalid CD - Insert Corvane CD in CD-drive")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        qx::test::TempDir logDir;
+        const QString log = logDir.file(QStringLiteral("boxes.jsonl"));
+        qx::test::CapturedConsole console;
+        const auto line = qx::host::CommandLine::parse(
+            {QStringLiteral("qx-admin"), QStringLiteral("--smoke-test"), QStringLiteral("--dialog-log"), log});
+        EXPECT_EQ(qx::host::runCommand(line, console.console()), qx::host::ExitCode::Success)
+            << console.err().toStdString();
+        EXPECT_EQ(console.out(), QStringLiteral("QX Administration window shown\n"));
+        QStringList texts;
+        for (const QJsonObject& box : qx::test::readDialogLog(log))
+            texts << box.value(QLatin1String("text")).toString();
+        EXPECT_EQ(texts, c.boxTexts);
+    }
 }
 
 }  // namespace

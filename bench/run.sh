@@ -7,6 +7,7 @@
 # QX_BUILD_DIR  build folder to use (default: $TMPDIR/qx-bench/build, configured Release)
 # QX_BENCH_DIR  scratch folder for the generated suite (default: $TMPDIR/qx-bench/data)
 # QX_BENCH_RUNS timed runs of each program; the fastest counts (default 3)
+# QX_BENCH_SHEET the server's report style sheet (default: the sample suite's)
 set -eu
 
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,8 +23,8 @@ if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
 fi
 cmake --build "$build" --target qx-admin bench_generate bench_floor bench_measure >/dev/null
 
-"$build/bench/bench_generate" "$data" \
-    "$src/sample/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl" "$books" "$links"
+sheet=${QX_BENCH_SHEET:-$src/sample/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl}
+"$build/bench/bench_generate" "$data" "$sheet" "$books" "$links"
 cp "$data/fav/QX_TOC.xml" "$data/QX_TOC.original.xml"
 
 # Runs a command under the measuring tool; leaves "wall-seconds cpu-seconds kilobytes" in

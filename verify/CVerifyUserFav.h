@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <functional>
@@ -70,6 +71,7 @@ private:
     bool CheckReportXmlFile();
     void FormReportFileName();
     void CreateReportXmlFile(const QString& path);
+    // attributes: name, value, name, value...; cleared once the element is written.
     void GenerateXMLTag(ReportXmlWriter& contentHandler, QStringList& attributes, const QString& tagName,
                         const QString& value);
     QString AppendBackSlash(const QString& path);

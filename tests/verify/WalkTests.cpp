@@ -370,3 +370,34 @@ TEST_F(CVerifyUserFavTest, WalkStartsFromTheRootWhateverItsName)
 }
 
 }  // namespace
+
+namespace {
+
+// Counters and indexes are 16-bit: the 32768th of anything is an overflow, caught where
+// the text says.
+TEST_F(CVerifyUserFavTest, SixteenBitLimits)
+{
+    // More entries than an index can count: the walk does not start.
+    writeToc(QByteArray("<Book/>").repeated(32768));
+    auto tooMany = make();
+    EXPECT_FALSE(run(*tooMany));
+    EXPECT_EQ(boxTitles(), QStringList{kWalk});
+    EXPECT_EQ(boxes.boxes().last().text,
+              QStringLiteral("Error in user favorites verification 6: ") + qx::classicDescription(6));
+    EXPECT_TRUE(percents.empty());
+
+    // One bad link more than the count can hold ends that book's headings; the run goes on.
+    boxes.clear();
+    writeToc(bookEntry("Big", "big.xml"));
+    writeFav(QStringLiteral("big.xml"),
+             bookFile("Big", "htm", "gone.htm", heading("H1", "h", "gone.htm").repeated(32767)));
+    auto full = make();
+    EXPECT_TRUE(run(*full));
+    EXPECT_EQ(full->badLinkCount(), 32767);
+    ASSERT_EQ(boxTitles(), QStringList({kHeadings, kFinal}));
+    EXPECT_TRUE(boxes.boxes()[0].text.endsWith(QStringLiteral(" 6: ") + qx::classicDescription(6)));
+    EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("Number of bad links found:32767\r\n")));
+    EXPECT_EQ(entriesOnDisk(full->reportXmlPath()).size(), 32767);  // the book's own entry and 32766 headings
+}
+
+}  // namespace

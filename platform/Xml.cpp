@@ -259,16 +259,22 @@ DocPtr parseUntrusted(const QByteArray& bytes, const QByteArray& url, xmlDictPtr
 
 const xmlChar kXsltNamespace[] = "http://www.w3.org/1999/XSL/Transform";
 
+// Asked only of elements whose ancestors keep nothing (the walk below stops at the first
+// that does): none of them says xml:space="preserve", so the element's own attribute, or
+// its DTD default, decides alone. That spares a search up the tree for every element.
 bool keepsWhitespace(xmlNodePtr element)
 {
     if (element->ns && xmlStrEqual(element->ns->href, kXsltNamespace)
         && xmlStrEqual(element->name, BAD_CAST "text"))
         return true;
-    return xmlNodeGetSpacePreserve(element) == 1;
+    if (!element->properties && !(element->doc && (element->doc->intSubset || element->doc->extSubset)))
+        return false;
+    XmlCharPtr space(xmlGetNsProp(element, BAD_CAST "space", XML_XML_NAMESPACE));
+    return space && xmlStrEqual(space.get(), BAD_CAST "preserve");
 }
 
 // White space is not preserved: text nodes of white space alone between elements go,
-// comments and everything else stay.
+// comments and everything else stay. Starts at the document node.
 void dropWhitespaceText(xmlNodePtr parent)
 {
     if (parent->type == XML_ELEMENT_NODE && keepsWhitespace(parent))

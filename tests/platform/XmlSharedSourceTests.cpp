@@ -1,0 +1,151 @@
+// A transformation reads its source in place unless the sheet strips white space, and a
+// saved document is streamed to disk: the caller's document and the bytes must not tell.
+#include "platform/Xml.h"
+
+#include "support/TempDir.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace qx::xml {
+namespace {
+
+QByteArray sheet(const QByteArray& body, const QByteArray& imports = {})
+{
+    return "<?xml version=\"1.0\"?>\n<xsl:stylesheet version=\"1.0\" "
+           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n" + imports +
+           "<xsl:output method=\"xml\"/>\n" + body + "\n</xsl:stylesheet>\n";
+}
+
+const QByteArray kSorting = "<xsl:template match=\"/\"><o><xsl:for-each select=\"//*\">"
+                            "<xsl:sort select=\"name()\"/><xsl:value-of select=\"name()\"/></xsl:for-each></o>"
+                            "</xsl:template>";
+
+TEST(XmlSharedSource, SheetsThatStripSpaceOrNotLeaveTheCallersDocumentWhole)
+{
+    struct Case {
+        const char* name;
+        QByteArray sheet;
+    };
+    const std::vector<Case> cases{
+        {"no stripping", sheet(kSorting)},
+        {"strip-space *", sheet("<xsl:strip-space elements=\"*\"/>" + kSorting)},
+        {"strip-space by name", sheet("<xsl:strip-space elements=\"a\"/>" + kSorting)},
+        {"preserve-space", sheet("<xsl:preserve-space elements=\"a\"/>" + kSorting)},
+    };
+    test::TempDir dir;
+    dir.write(QStringLiteral("base.xsl"), sheet("<xsl:strip-space elements=\"*\"/>"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        ASSERT_TRUE(doc.loadXml("<r><a/><b>x</b><c/></r>"));
+        Node a = doc.selectSingleNode(QStringLiteral("/r/a"));
+        a.setText(QStringLiteral("  "));
+        const QList<Node> text = a.childNodes();
+        ASSERT_EQ(text.size(), 1);
+        const QByteArray before = doc.toXml();
+
+        Document style;
+        ASSERT_TRUE(style.loadXml(c.sheet));
+        EXPECT_TRUE(doc.transformNode(style).contains("<o>abcr</o>"));
+        EXPECT_EQ(doc.toXml(), before);
+        ASSERT_EQ(a.childNodes().size(), 1);
+        EXPECT_EQ(text.first().nodeName(), QStringLiteral("#text"));
+
+        // The order of the elements is what the tree says after it changes, not what it
+        // was while the sheet ran.
+        Node root = doc.documentElement();
+        root.appendChild(a);
+        root.appendChild(doc.selectSingleNode(QStringLiteral("/r/b")));
+        EXPECT_EQ(doc.selectSingleNode(QStringLiteral("/r/*")).nodeName(), QStringLiteral("c"));
+        EXPECT_EQ(doc.selectSingleNode(QStringLiteral("(/r/b | /r/a)")).nodeName(), QStringLiteral("a"));
+        EXPECT_TRUE(doc.transformNode(style).contains("<o>abcr</o>"));
+    }
+
+    // A sheet that strips nothing itself but imports one that does.
+    const QString importing = dir.write(QStringLiteral("importing.xsl"), sheet(kSorting, "<xsl:import href=\"base.xsl\"/>"));
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<r><a/></r>"));
+    Node a = doc.selectSingleNode(QStringLiteral("/r/a"));
+    a.setText(QStringLiteral(" "));
+    const QList<Node> text = a.childNodes();
+    Document style;
+    ASSERT_TRUE(style.load(importing));
+    EXPECT_TRUE(doc.transformNode(style).contains("<o>ar</o>"));
+    EXPECT_EQ(text.first().nodeName(), QStringLiteral("#text"));
+    EXPECT_TRUE(doc.toXml().contains("<a> </a>"));
+}
+
+TEST(XmlSharedSource, SavedFileHoldsExactlyWhatToXmlGives)
+{
+    test::TempDir dir;
+    const std::vector<QByteArray> documents{
+        "<r/>",
+        "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe9\">caf\xe9</r>",
+        "<QX_VerifyReport><QX_ReportHeading><QX_ReportName>A &amp; &lt;B&gt;</QX_ReportName><QX_UserName/>"
+        "</QX_ReportHeading><!-- note --><QX_ReportLinks><QX_Link><Link_Name>\xc3\xa9 \"q\"</Link_Name>"
+        "</QX_Link></QX_ReportLinks></QX_VerifyReport>",
+    };
+    for (const QByteArray& xml : documents) {
+        SCOPED_TRACE(xml.constData());
+        Document doc;
+        ASSERT_TRUE(doc.loadXml(xml));
+        Node root = doc.documentElement();
+        Node added = doc.createElement(QStringLiteral("Added"));
+        added.setText(QStringLiteral("x < y"));
+        root.appendChild(added);
+        const QString path = dir.file(QStringLiteral("saved.xml"));
+        doc.save(path);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), doc.toXml());
+    }
+
+    // A large document is written whole.
+    Document big;
+    ASSERT_TRUE(big.loadXml("<r/>"));
+    Node root = big.documentElement();
+    for (int i = 0; i < 20000; ++i) {
+        Node e = big.createElement(QStringLiteral("e"));
+        e.setText(QString::number(i));
+        root.appendChild(e);
+    }
+    const QString path = dir.file(QStringLiteral("big.xml"));
+    big.save(path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), big.toXml());
+}
+
+TEST(XmlSharedSource, BlankTextGoesUnlessXmlSpaceOrXslTextKeepsIt)
+{
+    struct Case {
+        const char* xml;
+        const char* kept;     // in toXml() when the blank stays
+        const char* dropped;  // in toXml() when it goes
+    };
+    const std::vector<Case> cases{
+        {"<r> <p xml:space=\"preserve\"> <q xml:space=\"default\"> </q></p> </r>",
+         "<q xml:space=\"default\"> </q>", "<r>\n  <p"},
+        {"<r xml:space=\"preserve\"><p xml:space=\"default\"> </p></r>", "<p xml:space=\"default\"> </p>", nullptr},
+        {"<r xml:space=\"default\"><p xml:space=\"bogus\"> </p></r>", nullptr, "<p xml:space=\"bogus\"/>"},
+        {"<r><p xml:space=\"default\"><q> </q></p></r>", nullptr, "<q/>"},
+        {"<!DOCTYPE r [<!ATTLIST p xml:space (default|preserve) \"preserve\">]><r> <p> </p> </r>", "<p> </p>",
+         "<r>\n  <p"},
+        {"<r> <x:text xmlns:x=\"http://www.w3.org/1999/XSL/Transform\"> </x:text> </r>", "\"> </x:text>", "<r>\n  <x:text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        Document doc;
+        ASSERT_TRUE(doc.loadXml(c.xml));
+        const QByteArray xml = doc.toXml();
+        if (c.kept)
+            EXPECT_TRUE(xml.contains(c.kept)) << xml.constData();
+        if (c.dropped)
+            EXPECT_TRUE(xml.contains(c.dropped)) << xml.constData();
+    }
+}
+
+}  // namespace
+}  // namespace qx::xml

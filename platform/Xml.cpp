@@ -11,6 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
+#include <libxml/xmlsave.h>
 #include <libxml/uri.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xpath.h>
@@ -410,6 +411,22 @@ QByteArray serialise(xmlDocPtr doc)
     return QByteArray(reinterpret_cast<const char*>(buffer.get()), size);
 }
 
+int writeToDevice(void* device, const char* buffer, int length)
+{
+    return static_cast<QIODevice*>(device)->write(buffer, length) == length ? length : -1;
+}
+
+// The same bytes as serialise(), written to an open device; false when a write failed.
+bool serialiseTo(xmlDocPtr doc, QIODevice& device)
+{
+    xmlSaveCtxtPtr save = xmlSaveToIO(writeToDevice, nullptr, &device, "UTF-8", XML_SAVE_FORMAT);
+    if (!save)
+        throw classicError(err::OutOfMemory);
+    const long written = xmlSaveDoc(save, doc);
+    const int closed = xmlSaveClose(save);
+    return written >= 0 && closed >= 0;
+}
+
 // Elements made by createElement and not yet placed in a tree; the document frees them
 // with itself. Reached from a node through its document's _private pointer.
 struct UnplacedNodes {
@@ -555,7 +572,6 @@ QByteArray Document::toXml() const { return serialise(d_->doc.get()); }
 
 void Document::save(const QString& path) const
 {
-    const QByteArray bytes = toXml();
     const QFileInfo info(path);
     const QFileInfo folder(info.absolutePath());
     if (path.isEmpty() || !folder.isDir())
@@ -567,7 +583,9 @@ void Document::save(const QString& path) const
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw classicError(folder.isWritable() ? err::PathFileAccessError : err::PermissionDenied);
-    if (file.write(bytes) != bytes.size()) {
+    // Streamed into the file as toXml() would give it: a large report is never held
+    // twice in memory.
+    if (!serialiseTo(d_->doc.get(), file)) {
         file.cancelWriting();
         throw classicError(err::PathFileAccessError);
     }

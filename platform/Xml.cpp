@@ -17,6 +17,7 @@
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 #include <libxslt/documents.h>
+#include <libxslt/imports.h>
 #include <libxslt/security.h>
 #include <libxslt/transform.h>
 #include <libxslt/xslt.h>
@@ -455,6 +456,52 @@ void linkLastChild(xmlNodePtr parent, xmlNodePtr node)
     parent->last = node;
 }
 
+// Whether the compiled sheet or one it imports strips white space from its source.
+bool stripsSpace(xsltStylesheetPtr style)
+{
+    for (xsltStylesheetPtr s = style; s; s = xsltNextImport(s)) {
+        if (s->stripSpaces || s->stripAll)
+            return true;
+    }
+    return false;
+}
+
+// libxslt numbers the elements of its source for fast sorting (a negative number in the
+// otherwise unused content field of each element). Once the document changes, the
+// numbers would be stale and order later selections wrongly: they go when the
+// transformation ends, failed or not.
+class OrderCacheCleaner {
+public:
+    explicit OrderCacheCleaner(xmlDocPtr doc) : doc_(doc) {}
+    ~OrderCacheCleaner()
+    {
+        if (!doc_)
+            return;
+        xmlNodePtr node = doc_->children;
+        while (node) {
+            if (node->type == XML_ELEMENT_NODE) {
+                node->content = nullptr;
+                if (node->children) {
+                    node = node->children;
+                    continue;
+                }
+            }
+            while (node && !node->next) {
+                node = node->parent;
+                if (node == reinterpret_cast<xmlNodePtr>(doc_))
+                    return;
+            }
+            if (node)
+                node = node->next;
+        }
+    }
+    OrderCacheCleaner(const OrderCacheCleaner&) = delete;
+    OrderCacheCleaner& operator=(const OrderCacheCleaner&) = delete;
+
+private:
+    xmlDocPtr doc_;
+};
+
 // libxslt's messages as one readable description: repeated context lines and its
 // template/variable stack dumps left out, the length bounded.
 QString condenseMessages(const QString& messages)
@@ -662,14 +709,22 @@ QByteArray Document::transformNode(const Document& stylesheet) const
     if (style->errors != 0)
         throw fail(messages.isEmpty() ? QStringLiteral("the style sheet has errors") : messages);
 
-    // libxslt may edit its source (xsl:strip-space removes text nodes, element order is
-    // cached in the nodes): it works on a copy, so this document and its handles stay.
-    DocPtr source(xmlCopyDoc(d_->doc.get(), 1));
-    if (!source)
-        throw classicError(err::OutOfMemory);
-    source->_private = nullptr;
+    // xsl:strip-space makes libxslt unlink and free text nodes of its source, which would
+    // leave the caller's handles dangling: such a sheet works on a copy. Any other sheet
+    // reads this document in place (copying a large report costs as much as the walk
+    // that built it); the element order libxslt caches in the nodes is cleared afterwards.
+    DocPtr copy;
+    xmlDocPtr source = d_->doc.get();
+    if (stripsSpace(style.get())) {
+        copy.reset(xmlCopyDoc(d_->doc.get(), 1));
+        if (!copy)
+            throw classicError(err::OutOfMemory);
+        copy->_private = nullptr;
+        source = copy.get();
+    }
+    const OrderCacheCleaner cleaner(copy ? nullptr : source);
 
-    TransformContextPtr ctxt(xsltNewTransformContext(style.get(), source.get()));
+    TransformContextPtr ctxt(xsltNewTransformContext(style.get(), source));
     if (!ctxt)
         throw classicError(err::OutOfMemory);
     if (xsltSetCtxtSecurityPrefs(prefs, ctxt.get()) != 0)
@@ -683,7 +738,7 @@ QByteArray Document::transformNode(const Document& stylesheet) const
         ctxt->xpathCtxt->opCount = 0;
     }
 
-    DocPtr result(xsltApplyStylesheetUser(style.get(), source.get(), nullptr, nullptr, nullptr, ctxt.get()));
+    DocPtr result(xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, ctxt.get()));
     if (!result || ctxt->state != XSLT_STATE_OK)
         throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : messages);
 

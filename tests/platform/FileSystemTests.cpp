@@ -4,6 +4,7 @@
 #include "platform/SystemDirectory.h"
 
 #include "support/TempDir.h"
+#include "support/ErrorNumber.h"
 
 #include <QFile>
 
@@ -11,18 +12,10 @@
 
 #include <unistd.h>
 
+using qx::test::errorNumberOf;
+
 namespace qx {
 namespace {
-
-long errorNumberOf(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(FileSystem, HostPathMapping)
 {

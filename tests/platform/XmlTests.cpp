@@ -2,6 +2,7 @@
 #include "platform/Xml.h"
 
 #include "support/TempDir.h"
+#include "support/ErrorNumber.h"
 
 #include <QFile>
 
@@ -9,18 +10,10 @@
 
 #include <unistd.h>
 
+using qx::test::errorNumberOf;
+
 namespace qx::xml {
 namespace {
-
-long errorNumberOf(const std::function<void()>& statement)
-{
-    try {
-        statement();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
 
 TEST(Xml, HostileDocumentsAreRefusedOrInert)
 {

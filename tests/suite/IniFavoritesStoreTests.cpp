@@ -4,12 +4,15 @@
 
 #include "platform/Error.h"
 #include "platform/Xml.h"
+#include "support/ErrorNumber.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+using qx::test::errorNumberOf;
 
 namespace qx::suite {
 namespace {
@@ -90,18 +93,6 @@ protected:
     QString favorites = dir.file(QStringLiteral("Favorites/"));
     SuiteFactory suite = iniSuiteFactory(config);
 };
-
-long numberRaised(const std::function<void()>& call, QString* description = nullptr)
-{
-    try {
-        call();
-    } catch (const Error& e) {
-        if (description)
-            *description = e.description();
-        return e.number();
-    }
-    return 0;
-}
 
 TEST_F(FavoritesStoreTest, CompleteFilePathIsBelowTheCurrentServer)
 {
@@ -255,7 +246,7 @@ TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
         const QStringList before = QDir(favorites).entryList(QDir::Files);
 
         QString description;
-        EXPECT_EQ(numberRaised(c.call, &description), c.number);
+        EXPECT_EQ(errorNumberOf(c.call, &description), c.number);
         EXPECT_TRUE(description.contains(c.inDescription)) << description.toStdString();
         EXPECT_EQ(test::TempDir::read(tocPath), c.toc);
         EXPECT_EQ(QDir(favorites).entryList(QDir::Files), before);
@@ -267,8 +258,8 @@ TEST_F(FavoritesStoreTest, WithoutAFavouritesFolderNothingIsWritten)
     QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/Location"), QString());
     const QString current = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    EXPECT_EQ(numberRaised([&] { store()->AddNodeToFav(kLink); }), err::PathNotFound);
-    EXPECT_EQ(numberRaised([&] { fileReport(QStringLiteral("CAG"), QStringLiteral("r.html"), QStringLiteral("r")); }),
+    EXPECT_EQ(errorNumberOf([&] { store()->AddNodeToFav(kLink); }), err::PathNotFound);
+    EXPECT_EQ(errorNumberOf([&] { fileReport(QStringLiteral("CAG"), QStringLiteral("r.html"), QStringLiteral("r")); }),
               err::PathNotFound);
     QDir::setCurrent(current);
     EXPECT_FALSE(QFileInfo::exists(dir.file(QStringLiteral("QX_TOC.xml"))));

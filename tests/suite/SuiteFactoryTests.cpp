@@ -4,10 +4,13 @@
 #include "support/TempDir.h"
 
 #include "platform/Error.h"
+#include "support/ErrorNumber.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+using qx::test::errorNumberOf;
 
 namespace qx::suite {
 namespace {
@@ -43,16 +46,6 @@ const std::vector<Component>& components()
     return all;
 }
 
-long numberRaised(const Create& create)
-{
-    try {
-        create();
-    } catch (const Error& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 TEST(SuiteFactory, ComponentThatCannotBeCreatedRaises429AndOtherErrorsPassUnchanged)
 {
     struct Case {
@@ -67,7 +60,7 @@ TEST(SuiteFactory, ComponentThatCannotBeCreatedRaises429AndOtherErrorsPassUnchan
             SuiteFactory f = test::fakeFactory(state);
             c.breakCreator(f, k.how);
             ScopedFactory scope(std::move(f));
-            EXPECT_EQ(numberRaised(c.create), k.expected) << c.name << " case " << k.how;
+            EXPECT_EQ(errorNumberOf(c.create), k.expected) << c.name << " case " << k.how;
         }
     }
     try {

@@ -862,6 +862,18 @@ std::optional<QString> Node::attribute(const QString& name) const
     return Q(value.get());
 }
 
+void Node::setAttribute(const QString& name, const QString& value)
+{
+    xmlNodePtr node = nodeOf(*this);
+    const QByteArray utf8Name = name.toUtf8();
+    if (node->type != XML_ELEMENT_NODE || name.isEmpty() || xmlValidateName(X(utf8Name), 0) != 0)
+        throw Error(err::InvalidProcedureCall, classicDescription(err::InvalidProcedureCall) +
+                                                   QStringLiteral(": cannot set the attribute \"%1\"").arg(name));
+    const QByteArray utf8Value = value.toUtf8();
+    if (!xmlSetProp(node, X(utf8Name), X(utf8Value)))
+        throw classicError(err::OutOfMemory);
+}
+
 void Node::appendChild(const Node& child)
 {
     xmlNodePtr parent = nodeOf(*this);

@@ -37,6 +37,9 @@ public:
     const Node& asElement() const;
 
     std::optional<QString> attribute(const QString& name) const;
+    // Sets (or replaces) an attribute of an element; raises 5 for a bad name or a node
+    // that is not an element.
+    void setAttribute(const QString& name, const QString& value);
     void appendChild(const Node& child);  // child must belong to the same document
 
     // For the wrapper's own use.

@@ -71,34 +71,6 @@ QByteArray newBookFile(const QString& bookName, const QString& bookFile)
         .toUtf8();
 }
 
-// Copies a book favourites file and appends one level-1 heading to its (first) heading
-// list, keeping everything else as it stands, attributes and comments included.
-QByteArray headingSheet(const QString& displayName, const QString& relativePath)
-{
-    const QString heading = QStringLiteral(
-                                "<Heading level=\"H1\" type=\"htm\">"
-                                "<HName><xsl:text>%1</xsl:text></HName>"
-                                "<HFile><xsl:text>%2</xsl:text></HFile>"
-                                "</Heading>")
-                                .arg(escaped(displayName), escaped(relativePath));
-    return QStringLiteral(
-               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
-               "<xsl:output method=\"xml\" encoding=\"UTF-8\"/>\n"
-               "<xsl:template match=\"@*|node()\">"
-               "<xsl:copy><xsl:apply-templates select=\"@*|node()\"/></xsl:copy>"
-               "</xsl:template>\n"
-               "<xsl:template match=\"/Book_Master/Book_Headings[1]\">"
-               "<xsl:copy><xsl:apply-templates select=\"@*|node()\"/>%1</xsl:copy>"
-               "</xsl:template>\n"
-               "<xsl:template match=\"/Book_Master[not(Book_Headings)]\">"
-               "<xsl:copy><xsl:apply-templates select=\"@*|node()\"/><Book_Headings>%1</Book_Headings></xsl:copy>"
-               "</xsl:template>\n"
-               "</xsl:stylesheet>\n")
-        .arg(heading)
-        .toUtf8();
-}
-
 }  // namespace
 
 QString IniFavoritesStore::GetCompleteFilePath(QString& fileReference)
@@ -235,15 +207,20 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
         }
     }
 
-    xml::Document sheet;
-    if (!sheet.loadXml(headingSheet(displayName, relativePath)))
-        throw Error(err::InvalidProcedureCall,
-                    QStringLiteral("The entry \"%1\" cannot be stored: %2").arg(displayName, sheet.parseError()));
-    xml::Document updated;
-    if (!updated.loadXml(book.transformNode(sheet)))
-        throw Error(err::InvalidProcedureCall,
-                    QStringLiteral("The favourites file \"%1\" could not be updated: %2").arg(bookPath, updated.parseError()));
-    updated.save(bookPath);
+    // One level-1 heading appended to the (first) heading list; everything else stays as
+    // it stands, attributes and comments included.
+    xml::Node headings = bookRoot.childElement(QStringLiteral("Book_Headings"));
+    if (headings.isNull()) {
+        headings = book.createElement(QStringLiteral("Book_Headings"));
+        xml::Node(bookRoot).appendChild(headings);
+    }
+    xml::Node heading = book.createElement(QStringLiteral("Heading"));
+    heading.setAttribute(QStringLiteral("level"), QStringLiteral("H1"));
+    heading.setAttribute(QStringLiteral("type"), QStringLiteral("htm"));
+    appendTextElement(book, heading, QStringLiteral("HName"), displayName);
+    appendTextElement(book, heading, QStringLiteral("HFile"), relativePath);
+    headings.appendChild(heading);
+    book.save(bookPath);
 }
 
 }  // namespace qx::suite

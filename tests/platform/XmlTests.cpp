@@ -181,5 +181,24 @@ TEST(Xml, BuildEditAndSaveAtomically)
     EXPECT_TRUE(test::TempDir::read(path).contains("<Replaced/>"));
 }
 
+TEST(Xml, SetAttributeSetsReplacesAndEscapes)
+{
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<Heading level=\"H2\"><!-- kept --></Heading>"));
+    Node heading = doc.documentElement();
+    heading.setAttribute(QStringLiteral("level"), QStringLiteral("H1"));
+    heading.setAttribute(QStringLiteral("type"), QStringLiteral("a \"&<'"));
+    Document again;
+    ASSERT_TRUE(again.loadXml(doc.toXml()));
+    EXPECT_EQ(again.documentElement().attribute(QStringLiteral("level")), QStringLiteral("H1"));
+    EXPECT_EQ(again.documentElement().attribute(QStringLiteral("type")), QStringLiteral("a \"&<'"));
+    EXPECT_EQ(again.documentElement().childNodes().size(), 1);
+    Node comment = heading.childNodes().at(0);
+    EXPECT_EQ(errorNumberOf([&] { comment.setAttribute(QStringLiteral("x"), QStringLiteral("1")); }),
+              err::InvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([&] { heading.setAttribute(QStringLiteral("bad name"), QStringLiteral("1")); }),
+              err::InvalidProcedureCall);
+}
+
 }  // namespace
 }  // namespace qx::xml

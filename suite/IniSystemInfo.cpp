@@ -1,5 +1,7 @@
 #include "IniSystemInfo.h"
 
+#include "platform/LoginName.h"
+
 namespace qx::suite {
 
 QString IniSystemInfo::GetDriveTypeForName(QString& driveName)
@@ -20,8 +22,7 @@ QString IniSystemInfo::UserName()
 {
     if (const auto configured = config_.value(QStringLiteral("SystemInfo/UserName")))
         return *configured;
-    const QString user = qEnvironmentVariable("USER");
-    return user.isEmpty() ? qEnvironmentVariable("LOGNAME") : user;
+    return loginName();
 }
 
 }  // namespace qx::suite

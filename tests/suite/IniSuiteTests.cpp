@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,15 @@ TEST_F(IniSuiteTest, MissingFileReadsEmptyAndIsNotCreated)
     EXPECT_FALSE(QFileInfo::exists(config));
 }
 
+// The account name of this process, as the system's own tool tells it.
+QString accountName()
+{
+    QProcess id;
+    id.start(QStringLiteral("id"), {QStringLiteral("-un")});
+    id.waitForFinished();
+    return QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed();
+}
+
 TEST_F(IniSuiteTest, DefaultsFollowTheEnvironment)
 {
     struct Case {
@@ -143,8 +153,9 @@ TEST_F(IniSuiteTest, DefaultsFollowTheEnvironment)
          "/data/Tervanex/Corvane/Favorites/", "ann"},
         {"", "/cfg", "", "/home/u", "", "bob", "/cfg/Tervanex/Corvane.ini",
          "/home/u/.local/share/Tervanex/Corvane/Favorites/", "bob"},
+        // Without a login environment the account's own name is the user's.
         {QByteArray(), QByteArray(), QByteArray(), "/home/u", QByteArray(), QByteArray(),
-         "/home/u/.config/Tervanex/Corvane.ini", "/home/u/.local/share/Tervanex/Corvane/Favorites/", ""},
+         "/home/u/.config/Tervanex/Corvane.ini", "/home/u/.local/share/Tervanex/Corvane/Favorites/", accountName()},
         {QByteArray(), "relative", "relative", "/home/u", QByteArray(), "bob", "/home/u/.config/Tervanex/Corvane.ini",
          "/home/u/.local/share/Tervanex/Corvane/Favorites/", "bob"},
     };

@@ -3,12 +3,112 @@
 #include "platform/Error.h"
 
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QSettings>
 #include <QVariant>
+
+#include <sys/stat.h>
+
+#include <mutex>
 
 namespace qx::suite {
 
 namespace {
+
+// What tells one version of the file from another: where it lives, its size and both of
+// its times to the nanosecond. A rewrite in place, a replacement by rename, a copy that
+// keeps an older time all change at least one of them (the change time cannot be set).
+// QSettings itself takes a file as unchanged while size and the millisecond of its
+// modification time stay, so this is never staler than reading through it each time.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    static FileStamp of(const QString& path)
+    {
+        FileStamp stamp;
+        struct stat st {};
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return stamp;
+        stamp.exists = true;
+        stamp.device = st.st_dev;
+        stamp.inode = st.st_ino;
+        stamp.size = st.st_size;
+        stamp.modified = st.st_mtim;
+        stamp.changed = st.st_ctim;
+        return stamp;
+    }
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+               && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+// The values read from each configuration file, for as long as the file stays the same.
+// Components are created for every call and read a value or two each: without this, a
+// verification run parsed the file anew for every target. One stat() per read checks
+// that another process (or another component) has not changed it since.
+class ValueCache {
+public:
+    static ValueCache& instance()
+    {
+        static ValueCache cache;
+        return cache;
+    }
+
+    // The value of `key` in `path`, read through `read` when not known for this version.
+    template <class Read>
+    std::optional<QString> value(const QString& path, const QString& key, Read read)
+    {
+        const FileStamp stamp = FileStamp::of(path);
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            const auto file = files_.constFind(path);
+            if (file != files_.cend() && file->stamp == stamp) {
+                const auto known = file->values.constFind(key);
+                if (known != file->values.cend())
+                    return *known;
+            }
+        }
+        // Read after the stamp was taken: the value is at least as new as the stamp, so
+        // a change in between shows up as a new stamp at the next read.
+        std::optional<QString> result = read();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        auto file = files_.find(path);
+        if (file == files_.end()) {
+            if (files_.size() >= kMaxFiles)
+                files_.clear();
+            file = files_.insert(path, File{stamp, {}});
+        } else if (!(file->stamp == stamp)) {
+            *file = File{stamp, {}};
+        }
+        file->values.insert(key, result);
+        return result;
+    }
+
+    void forget(const QString& path)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        files_.remove(path);
+    }
+
+private:
+    struct File {
+        FileStamp stamp;
+        QHash<QString, std::optional<QString>> values;
+    };
+    static constexpr qsizetype kMaxFiles = 16;
+
+    std::mutex mutex_;
+    QHash<QString, File> files_;
+};
 
 QString variantText(const QVariant& v)
 {
@@ -46,19 +146,25 @@ QString withTrailingSeparator(const QString& folder)
 
 std::optional<QString> IniConfig::value(const QString& key) const
 {
-    const QSettings s(path_, QSettings::IniFormat);
-    const QVariant v = s.value(key);
-    if (!v.isValid())
-        return std::nullopt;
-    return variantText(v);
+    return ValueCache::instance().value(path_, key, [&]() -> std::optional<QString> {
+        const QSettings s(path_, QSettings::IniFormat);
+        const QVariant v = s.value(key);
+        if (!v.isValid())
+            return std::nullopt;
+        return variantText(v);
+    });
 }
 
 void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
 {
+    // Our own write changes the file's stamp too; forgetting it at once also covers a
+    // write that fails half-way.
+    ValueCache::instance().forget(path_);
     QSettings s(path_, QSettings::IniFormat);
     for (const auto& [key, value] : values)
         s.setValue(key, value);
     s.sync();
+    ValueCache::instance().forget(path_);
     // A format error only means that unreadable lines were skipped; the values were
     // still written.
     if (s.status() == QSettings::AccessError)

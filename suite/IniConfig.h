@@ -9,9 +9,10 @@
 
 namespace qx::suite {
 
-// The suite's INI file as the components see it. Every call opens the file anew, so a
-// value written by one component is read by the next one created; a missing file
-// reads as empty and is not created by reading. Writes are flushed at once and raise
+// The suite's INI file as the components see it. Every call reads the file as it is now
+// (values already read are reused while its size, times and inode stay the same), so a
+// value written by one component or another process is read by the next call; a missing
+// file reads as empty and is not created by reading. Writes are flushed at once and raise
 // 70 when the file cannot be written.
 class IniConfig {
 public:

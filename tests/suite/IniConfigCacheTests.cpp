@@ -1,0 +1,108 @@
+// Values read from the suite's file are reused while the file stays the same: every
+// change to it, by a component, by hand or by another process, must still be seen.
+#include "suite/IniConfig.h"
+#include "suite/IniSuite.h"
+
+#include "support/TempDir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+
+#include <gtest/gtest.h>
+
+namespace qx::suite {
+namespace {
+
+const QString kKey = QStringLiteral("FavoritesFolder/Location");
+
+// Replaces the whole file the way an editor or an installer does.
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(text), text.size());
+}
+
+void setModified(const QString& path, const QDateTime& time)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+}
+
+TEST(IniConfigCache, EveryKindOfChangeIsSeenByTheNextRead)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("Corvane.ini"));
+    const IniConfig config(path);
+    EXPECT_EQ(config.value(kKey), std::nullopt);  // no file yet
+
+    writeFile(path, "[FavoritesFolder]\nLocation=/a/\n");
+    EXPECT_EQ(config.value(kKey), QStringLiteral("/a/"));
+    EXPECT_EQ(config.value(kKey), QStringLiteral("/a/"));
+
+    // Rewritten in place with a longer text.
+    writeFile(path, "[FavoritesFolder]\nLocation=/longer/\n");
+    EXPECT_EQ(config.value(kKey), QStringLiteral("/longer/"));
+
+    // Same size, the old modification time put back (a copy that keeps its times).
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    writeFile(path, "[FavoritesFolder]\nLocation=/lonely/\n");
+    setModified(path, old);
+    EXPECT_EQ(config.value(kKey), QStringLiteral("/lonely/"));
+    writeFile(path, "[FavoritesFolder]\nLocation=/lovely/\n");
+    setModified(path, old.addSecs(1));
+    EXPECT_EQ(config.value(kKey), QStringLiteral("/lovely/"));
+
+    // Replaced by rename, as QSettings and atomic writers do.
+    const QString fresh = dir.file(QStringLiteral("fresh.ini"));
+    writeFile(fresh, "[FavoritesFolder]\nLocation=/renamed/\n");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::rename(fresh, path));
+    EXPECT_EQ(config.value(kKey), QStringLiteral("/renamed/"));
+
+    // Removed: reads as empty again.
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(config.value(kKey), std::nullopt);
+    EXPECT_EQ(config.favoritesLocation(), config.favoritesLocation());
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST(IniConfigCache, WritesOfComponentsAndOtherProcessesAreSeenByNewComponents)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("Corvane.ini"));
+    const SuiteFactory suite = iniSuiteFactory(path);
+    QString server = QStringLiteral("/srv/one/");
+    suite.serverSettings()->SetQXServer(server, false);
+    EXPECT_EQ(suite.serverSettings()->GetQXServer(), server);
+    QString reference = QStringLiteral("x");
+    EXPECT_EQ(suite.favoritesStore()->GetCompleteFilePath(reference), QStringLiteral("/srv/one/x"));
+
+    // Another component writes through its own object: same size as before.
+    server = QStringLiteral("/srv/two/");
+    suite.serverSettings()->SetQXServer(server, false);
+    EXPECT_EQ(suite.serverSettings()->GetQXServer(), server);
+    EXPECT_EQ(suite.favoritesStore()->GetCompleteFilePath(reference), QStringLiteral("/srv/two/x"));
+
+    // Another process rewrites the file (a shell that replaces one value).
+    QProcess sed;
+    sed.start(QStringLiteral("sed"), {QStringLiteral("-i"), QStringLiteral("s|/srv/two/|/srv/seven/|"), path});
+    ASSERT_TRUE(sed.waitForFinished());
+    ASSERT_EQ(sed.exitCode(), 0);
+    EXPECT_EQ(suite.serverSettings()->GetQXServer(), QStringLiteral("/srv/seven/"));
+    EXPECT_EQ(suite.favoritesStore()->GetCompleteFilePath(reference), QStringLiteral("/srv/seven/x"));
+
+    // And a user's own QSettings.
+    {
+        QSettings s(path, QSettings::IniFormat);
+        s.setValue(QStringLiteral("FavoritesFolder/Location"), QStringLiteral("/fav/"));
+    }
+    EXPECT_EQ(suite.favoritesFolder()->Location(), QStringLiteral("/fav/"));
+}
+
+}  // namespace
+}  // namespace qx::suite

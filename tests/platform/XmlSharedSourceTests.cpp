@@ -140,10 +140,12 @@ TEST(XmlSharedSource, BlankTextGoesUnlessXmlSpaceOrXslTextKeepsIt)
         Document doc;
         ASSERT_TRUE(doc.loadXml(c.xml));
         const QByteArray xml = doc.toXml();
-        if (c.kept)
+        if (c.kept) {
             EXPECT_TRUE(xml.contains(c.kept)) << xml.constData();
-        if (c.dropped)
+        }
+        if (c.dropped) {
             EXPECT_TRUE(xml.contains(c.dropped)) << xml.constData();
+        }
     }
 }
 

@@ -52,6 +52,40 @@ QString parentOf(const QString& hostPath)
     throw classicError(number);
 }
 
+// A drive stands for a volume whose names ignore letter case (a CD without Rock Ridge
+// shows its names in lower case here, while the library asks for "QX_Selection.xml"):
+// below the drive's root, a name that does not exist as written is looked up without
+// regard to case. Names that exist as written are used as they are, so this costs a
+// folder listing only when the exact name is missing.
+QString resolveBelowRoot(const QString& root, const QString& rest)
+{
+    QString resolved = root;
+    const QStringList parts = rest.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        QString next = resolved.endsWith(QLatin1Char('/')) ? resolved + part : resolved + QLatin1Char('/') + part;
+        if (!part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
+            && !QFileInfo::exists(next)) {
+            std::error_code ec;
+            QString match;
+            for (fs::directory_iterator it(toFs(resolved), ec), end; !ec && it != end; it.increment(ec)) {
+                const QString name = QString::fromStdString(it->path().filename().string());
+                if (name.compare(part, Qt::CaseInsensitive) == 0 && (match.isEmpty() || name < match))
+                    match = name;
+            }
+            if (match.isEmpty()) {
+                // Nothing matches: the rest stays as written.
+                QStringList tail = parts.mid(i);
+                return (resolved.endsWith(QLatin1Char('/')) ? resolved : resolved + QLatin1Char('/'))
+                    + tail.join(QLatin1Char('/'));
+            }
+            next = resolved.endsWith(QLatin1Char('/')) ? resolved + match : resolved + QLatin1Char('/') + match;
+        }
+        resolved = next;
+    }
+    return resolved;
+}
+
 }  // namespace
 
 FileSystem::FileSystem(DriveTable drives) : drives_(std::move(drives)) {}
@@ -73,7 +107,7 @@ QString FileSystem::hostPath(const QString& path) const
             root.chop(1);
         if (rest.isEmpty())
             return root == QLatin1String("/") ? root : root + QLatin1Char('/');
-        return (root == QLatin1String("/") ? root : root + QLatin1Char('/')) + rest;
+        return resolveBelowRoot(root, rest);
     }
     if (isUrl(p))
         return kNowhere + QString::fromLatin1(QUrl::toPercentEncoding(p));

@@ -46,6 +46,26 @@ TEST(FileSystem, HostPathMapping)
     EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(QStringLiteral("Q:\\x.xml")); }), err::DeviceUnavailable);
 }
 
+TEST(FileSystem, NamesBelowADriveIgnoreLetterCase)
+{
+    // A CD without Rock Ridge shows its names in lower case.
+    test::TempDir cd;
+    cd.write(QStringLiteral("corvane/qx_server/docs/qx_selection.xml"), "<x/>");
+    cd.write(QStringLiteral("corvane/qx_server/docs/Index.htm"), "<x/>");
+    cd.write(QStringLiteral("corvane/qx_server/docs/index.htm"), "<y/>");
+    DriveTable drives;
+    drives.set(QLatin1Char('D'), cd.path(), QStringLiteral("CD-ROM drive"));
+    const FileSystem fs(drives);
+    EXPECT_TRUE(fs.FileExists(QStringLiteral("D:\\Corvane\\QX_Server\\Docs\\QX_Selection.xml")));
+    EXPECT_TRUE(fs.FolderExists(QStringLiteral("d:\\CORVANE\\QX_Server")));
+    // A name that exists as written is taken as written.
+    EXPECT_EQ(fs.hostPath(QStringLiteral("D:\\Corvane\\QX_Server\\Docs\\index.htm")),
+              cd.file(QStringLiteral("corvane/qx_server/docs/index.htm")));
+    EXPECT_FALSE(fs.FileExists(QStringLiteral("D:\\Corvane\\QX_Server\\Docs\\missing.htm")));
+    // Paths outside a drive keep the host's case rules.
+    EXPECT_FALSE(fs.FileExists(cd.file(QStringLiteral("CORVANE/qx_server/docs/qx_selection.xml"))));
+}
+
 TEST(FileSystem, ExistenceChecks)
 {
     test::TempDir dir;

@@ -58,6 +58,47 @@ using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
 const xmlChar* X(const QByteArray& utf8) { return reinterpret_cast<const xmlChar*>(utf8.constData()); }
 QString Q(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
 
+// A string as libxml2 takes it. Names and texts of the DOM calls made for every entry of
+// a large document are short and plain ASCII: those are copied to the stack instead of
+// allocating; anything else (a NUL included) goes through QString::toUtf8, bytes
+// unchanged either way.
+class Utf8 {
+public:
+    explicit Utf8(const QString& text)
+    {
+        const qsizetype n = text.size();
+        if (n < qsizetype(sizeof stack_)) {
+            const QChar* chars = text.constData();
+            qsizetype i = 0;
+            for (; i < n && chars[i].unicode() < 0x80 && chars[i].unicode() != 0; ++i)
+                stack_[i] = char(chars[i].unicode());
+            if (i == n) {
+                stack_[n] = '\0';
+                data_ = stack_;
+                size_ = n;
+                ascii_ = true;
+                return;
+            }
+        }
+        heap_ = text.toUtf8();
+        data_ = heap_.constData();
+        size_ = heap_.size();
+    }
+    Utf8(const Utf8&) = delete;
+    Utf8& operator=(const Utf8&) = delete;
+
+    const xmlChar* x() const { return reinterpret_cast<const xmlChar*>(data_); }
+    int size() const { return int(size_); }
+    bool ascii() const { return ascii_; }
+
+private:
+    char stack_[256];
+    QByteArray heap_;
+    const char* data_ = nullptr;
+    qsizetype size_ = 0;
+    bool ascii_ = false;
+};
+
 // ---- Messages: libxml2 and libxslt report through hooks; we collect, never print --
 
 // The collector of the operation running on this thread (nullptr: messages dropped).
@@ -366,6 +407,17 @@ QString qualifiedName(xmlNodePtr node)
     return local;
 }
 
+// qualifiedName(node) == name, for a name in UTF-8, without building the string.
+bool hasQualifiedName(xmlNodePtr node, const xmlChar* name)
+{
+    if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns && node->ns->prefix) {
+        const int prefix = xmlStrlen(node->ns->prefix);
+        return xmlStrncmp(name, node->ns->prefix, prefix) == 0 && name[prefix] == ':'
+               && xmlStrEqual(name + prefix + 1, node->name);
+    }
+    return xmlStrEqual(name, node->name);
+}
+
 Node selectFrom(xmlDocPtr doc, xmlNodePtr context, const QString& xpath)
 {
     initialiseLibraries();
@@ -653,11 +705,11 @@ Node Document::selectSingleNode(const QString& xpath) const
 
 Node Document::createElement(const QString& name)
 {
-    const QByteArray utf8 = name.toUtf8();
-    if (name.isEmpty() || xmlValidateName(X(utf8), 0) != 0)
+    const Utf8 utf8(name);
+    if (name.isEmpty() || xmlValidateName(utf8.x(), 0) != 0)
         throw Error(err::InvalidProcedureCall,
                     classicDescription(err::InvalidProcedureCall) + QStringLiteral(": invalid element name ") + name);
-    xmlNodePtr node = xmlNewDocNode(d_->doc.get(), nullptr, X(utf8), nullptr);
+    xmlNodePtr node = xmlNewDocNode(d_->doc.get(), nullptr, utf8.x(), nullptr);
     if (!node)
         throw classicError(err::OutOfMemory);
     d_->unplaced.nodes.push_back(node);
@@ -780,7 +832,7 @@ QString Node::text() const
 void Node::setText(const QString& text)
 {
     xmlNodePtr node = nodeOf(*this);
-    const QByteArray utf8 = text.toUtf8();
+    const Utf8 utf8(text);
     switch (node->type) {
     case XML_ELEMENT_NODE: {
         // The text is taken literally (no entity references), replacing all children.
@@ -791,7 +843,7 @@ void Node::setText(const QString& text)
             xmlFreeNode(child);
             child = next;
         }
-        xmlNodePtr textNode = xmlNewDocTextLen(node->doc, X(utf8), int(utf8.size()));
+        xmlNodePtr textNode = xmlNewDocTextLen(node->doc, utf8.x(), utf8.size());
         if (!textNode)
             throw classicError(err::OutOfMemory);
         xmlAddChild(node, textNode);
@@ -799,7 +851,7 @@ void Node::setText(const QString& text)
     }
     case XML_ATTRIBUTE_NODE: {
         auto* attr = reinterpret_cast<xmlAttrPtr>(node);
-        if (!xmlSetNsProp(attr->parent, attr->ns, attr->name, X(utf8)))
+        if (!xmlSetNsProp(attr->parent, attr->ns, attr->name, utf8.x()))
             throw classicError(err::OutOfMemory);
         break;
     }
@@ -807,7 +859,7 @@ void Node::setText(const QString& text)
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
     case XML_PI_NODE:
-        xmlNodeSetContentLen(node, X(utf8), int(utf8.size()));
+        xmlNodeSetContentLen(node, utf8.x(), utf8.size());
         break;
     default:
         throw classicError(err::InvalidProcedureCall);
@@ -825,8 +877,10 @@ Node Node::childElement(const QString& name) const
     xmlNodePtr node = nodeOf(*this);
     if (node->type != XML_ELEMENT_NODE && node->type != XML_DOCUMENT_NODE)
         return Node();
+    const Utf8 wanted(name);
     for (xmlNodePtr child = node->children; child; child = child->next) {
-        if (child->type == XML_ELEMENT_NODE && qualifiedName(child) == name)
+        if (child->type == XML_ELEMENT_NODE
+            && (wanted.ascii() ? hasQualifiedName(child, wanted.x()) : qualifiedName(child) == name))
             return Node(child);
     }
     return Node();
@@ -855,8 +909,8 @@ std::optional<QString> Node::attribute(const QString& name) const
     xmlNodePtr node = nodeOf(*this);
     if (node->type != XML_ELEMENT_NODE)
         return std::nullopt;
-    const QByteArray utf8 = name.toUtf8();
-    XmlCharPtr value(xmlGetProp(node, X(utf8)));
+    const Utf8 utf8(name);
+    XmlCharPtr value(xmlGetProp(node, utf8.x()));
     if (!value)
         return std::nullopt;
     return Q(value.get());

@@ -149,5 +149,58 @@ TEST(XmlSharedSource, BlankTextGoesUnlessXmlSpaceOrXslTextKeepsIt)
     }
 }
 
+TEST(XmlSharedSource, NamesAndTextsKeepTheirBytesWhateverTheirLengthOrAlphabet)
+{
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<r xmlns:p=\"urn:p\"><p:x>prefixed</p:x><x>plain</x><\xc3\x9cn\xc3\xaf a\xc3\xa9=\"v\">u</\xc3\x9cn\xc3\xaf></r>"));
+    Node root = doc.documentElement();
+    struct Case {
+        QString name;
+        const char* text;  // nullptr: no such child
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("p:x"), "prefixed"},
+        {QStringLiteral("x"), "plain"},
+        {QStringLiteral("p"), nullptr},
+        {QStringLiteral("p:"), nullptr},
+        {QStringLiteral(":x"), nullptr},
+        {QStringLiteral("urn:p:x"), nullptr},
+        {QString::fromUtf8("\xc3\x9cn\xc3\xaf"), "u"},
+        {QString::fromUtf8("\xc3\x9cn"), nullptr},
+        {QStringLiteral("x") + QChar(0) + QStringLiteral("y"), nullptr},
+        {QStringLiteral("x") + QChar(0), nullptr},
+        {QString(), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const Node child = root.childElement(c.name);
+        if (!c.text) {
+            EXPECT_TRUE(child.isNull());
+            continue;
+        }
+        ASSERT_FALSE(child.isNull());
+        EXPECT_EQ(child.text(), QString::fromUtf8(c.text));
+    }
+    EXPECT_EQ(root.childElement(QString::fromUtf8("\xc3\x9cn\xc3\xaf")).attribute(QString::fromUtf8("a\xc3\xa9")),
+              QStringLiteral("v"));
+
+    const std::vector<QString> texts{
+        QString(), QStringLiteral("short"), QString(255, QLatin1Char('a')), QString(256, QLatin1Char('b')),
+        QString(5000, QLatin1Char('c')), QString::fromUtf8("\xc3\xa9 < & > \xf0\x9f\x98\x80"),
+        QStringLiteral("a") + QChar(0x7f) + QStringLiteral("b"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        Node e = doc.createElement(QStringLiteral("t"));
+        e.setText(text);
+        root.appendChild(e);
+        EXPECT_EQ(e.text(), text.trimmed());
+        Document back;
+        ASSERT_TRUE(back.loadXml(doc.toXml()));
+        Node last = back.documentElement().childNodes().last();
+        EXPECT_EQ(last.text(), text.trimmed());
+    }
+}
+
 }  // namespace
 }  // namespace qx::xml

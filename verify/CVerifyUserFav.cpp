@@ -6,6 +6,7 @@
 #include "platform/StringTable.h"
 #include "suite/SuiteFactory.h"
 
+#include <algorithm>
 #include <limits>
 
 using qx::Error;
@@ -61,6 +62,31 @@ bool isCompleteReference(const QString& reference)
 {
     return reference.contains(QLatin1String("\\\\")) || reference.contains(QLatin1Char(':')) ||
            reference.contains(QLatin1String("//")) || reference.startsWith(QLatin1Char('/'));
+}
+
+// Whether the first ".html", ".htm", ".xml" or ".pdf" in the lower-case link ends it. For
+// plain ASCII, lower case keeps every position, so a case-blind search gives the same
+// answer without building the lower-case copy for every target.
+bool endsWithDocumentExtension(const QString& link)
+{
+    static const QLatin1String extensions[] = {QLatin1String(".html"), QLatin1String(".htm"), QLatin1String(".xml"),
+                                               QLatin1String(".pdf")};
+    const bool ascii = std::all_of(link.cbegin(), link.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        for (const QLatin1String& ext : extensions) {
+            if (link.endsWith(ext, Qt::CaseInsensitive)
+                && link.indexOf(ext, 0, Qt::CaseInsensitive) + ext.size() == link.size())
+                return true;
+        }
+        return false;
+    }
+    const QString lower = link.toLower();
+    for (const QLatin1String& ext : extensions) {
+        const qsizetype first = lower.indexOf(ext);
+        if (first >= 0 && first + ext.size() == lower.size())
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -273,16 +299,14 @@ QString CVerifyUserFav::funReturnBookmark(const QString& link)
 {
     QString bookmark;
     try {
-        const QString lower = link.toLower();
-        for (const char* extension : {".html", ".htm", ".xml", ".pdf"}) {
-            const QLatin1String ext(extension);
-            const qsizetype first = lower.indexOf(ext);
-            if (first >= 0 && first + ext.size() == lower.size())
-                return bookmark;
-        }
+        // Without a "#" there is no bookmark whatever the link ends with.
+        const qsizetype hash = link.lastIndexOf(QLatin1Char('#'));
+        if (hash < 0)
+            return bookmark;
+        if (endsWithDocumentExtension(link))
+            return bookmark;
         // A link with a "#" is never blank.
-        if (link.contains(QLatin1Char('#')))
-            bookmark = link.mid(link.lastIndexOf(QLatin1Char('#')));
+        bookmark = link.mid(hash);
     } catch (...) {
         qx::Reporter(boxes_, errMsg_)
             .report(1014, QStringLiteral("CVerifyUserFav::funReturnBookmark"), qx::currentError());

@@ -825,6 +825,11 @@ QString Node::nodeName() const
 QString Node::text() const
 {
     xmlNodePtr node = nodeOf(*this);
+    // An element holding one text node, the usual case, is read without the copy that
+    // xmlNodeGetContent makes.
+    if (node->type == XML_ELEMENT_NODE && node->children && !node->children->next
+        && node->children->type == XML_TEXT_NODE && node->children->content)
+        return Q(node->children->content).trimmed();
     XmlCharPtr content(xmlNodeGetContent(node));
     return Q(content.get()).trimmed();
 }
@@ -910,6 +915,14 @@ std::optional<QString> Node::attribute(const QString& name) const
     if (node->type != XML_ELEMENT_NODE)
         return std::nullopt;
     const Utf8 utf8(name);
+    // xmlGetProp is xmlHasProp and a copy of the value; a value of one text node is read
+    // in place.
+    const xmlAttrPtr found = xmlHasProp(node, utf8.x());
+    if (!found)
+        return std::nullopt;
+    if (found->type == XML_ATTRIBUTE_NODE && found->children && !found->children->next
+        && found->children->type == XML_TEXT_NODE && found->children->content)
+        return Q(found->children->content);
     XmlCharPtr value(xmlGetProp(node, utf8.x()));
     if (!value)
         return std::nullopt;

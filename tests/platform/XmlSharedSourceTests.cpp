@@ -202,5 +202,37 @@ TEST(XmlSharedSource, NamesAndTextsKeepTheirBytesWhateverTheirLengthOrAlphabet)
     }
 }
 
+TEST(XmlSharedSource, TextAndAttributesReadTheSameWhateverTheNodesHold)
+{
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<!DOCTYPE r [<!ATTLIST e d CDATA \"dflt\">]>"
+                            "<r xmlns:p=\"urn:p\">"
+                            "<e a=\" one \" p:b=\"two\" c=\"x &amp; y\" z=\"\">  plain  </e>"
+                            "<e><!-- c -->before<i>in</i> after </e>"
+                            "<e><![CDATA[ cdata ]]></e>"
+                            "<e/>"
+                            "</r>"));
+    const QList<Node> e = doc.documentElement().childNodes();
+    ASSERT_EQ(e.size(), 4);
+    EXPECT_EQ(e[0].text(), QStringLiteral("plain"));
+    EXPECT_EQ(e[1].text(), QStringLiteral("beforein after"));
+    EXPECT_EQ(e[2].text(), QStringLiteral("cdata"));
+    EXPECT_EQ(e[3].text(), QString());
+    EXPECT_EQ(e[0].attribute(QStringLiteral("a")), QStringLiteral(" one "));
+    EXPECT_EQ(e[0].attribute(QStringLiteral("b")), QStringLiteral("two"));
+    EXPECT_EQ(e[0].attribute(QStringLiteral("c")), QStringLiteral("x & y"));
+    EXPECT_EQ(e[0].attribute(QStringLiteral("z")), QString());
+    EXPECT_TRUE(e[0].attribute(QStringLiteral("z")).has_value());
+    EXPECT_EQ(e[0].attribute(QStringLiteral("d")), QStringLiteral("dflt"));
+    EXPECT_EQ(e[3].attribute(QStringLiteral("d")), QStringLiteral("dflt"));
+    EXPECT_EQ(e[0].attribute(QStringLiteral("q")), std::nullopt);
+
+    Node set = e[3];
+    set.setAttribute(QStringLiteral("n"), QStringLiteral("a<b"));
+    set.setText(QString());
+    EXPECT_EQ(set.attribute(QStringLiteral("n")), QStringLiteral("a<b"));
+    EXPECT_EQ(set.text(), QString());
+}
+
 }  // namespace
 }  // namespace qx::xml

@@ -508,6 +508,37 @@ void linkLastChild(xmlNodePtr parent, xmlNodePtr node)
     parent->last = node;
 }
 
+int appendToByteArray(void* bytes, const char* buffer, int length)
+{
+    static_cast<QByteArray*>(bytes)->append(buffer, length);
+    return length;
+}
+
+// The transformation's output as xsltSaveResultToString gives it (the sheet's xsl:output,
+// its encoding, nothing for a result without content), written straight into the array:
+// libxslt's own way holds a growing buffer and a copy of it besides ours, three copies of
+// a page that can be tens of megabytes.
+QByteArray serialiseResult(xmlDocPtr result, xsltStylesheetPtr style)
+{
+    QByteArray bytes;
+    if (!result->children || (result->children->type == XML_DTD_NODE && !result->children->next))
+        return bytes;
+    const xmlChar* encoding = nullptr;
+    XSLT_GET_IMPORT_PTR(encoding, style, encoding)
+    xmlCharEncodingHandlerPtr encoder = nullptr;
+    if (encoding) {
+        encoder = xmlFindCharEncodingHandler(reinterpret_cast<const char*>(encoding));
+        if (encoder && xmlStrEqual(reinterpret_cast<const xmlChar*>(encoder->name), BAD_CAST "UTF-8"))
+            encoder = nullptr;
+    }
+    xmlOutputBufferPtr out = xmlOutputBufferCreateIO(appendToByteArray, nullptr, &bytes, encoder);
+    if (!out)
+        throw classicError(err::OutOfMemory);
+    xsltSaveResultTo(out, result, style);
+    xmlOutputBufferClose(out);  // flushes what is left
+    return bytes;
+}
+
 // Whether the compiled sheet or one it imports strips white space from its source.
 bool stripsSpace(xsltStylesheetPtr style)
 {
@@ -794,12 +825,7 @@ QByteArray Document::transformNode(const Document& stylesheet) const
     if (!result || ctxt->state != XSLT_STATE_OK)
         throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : messages);
 
-    xmlChar* raw = nullptr;
-    int size = 0;
-    if (xsltSaveResultToString(&raw, &size, result.get(), style.get()) != 0)
-        throw fail(QStringLiteral("the result could not be serialised"));
-    XmlCharPtr text(raw);
-    return text ? QByteArray(reinterpret_cast<const char*>(text.get()), size) : QByteArray();
+    return serialiseResult(result.get(), style.get());
 }
 
 // ---- Node ---------------------------------------------------------------------------

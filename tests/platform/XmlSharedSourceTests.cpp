@@ -234,5 +234,60 @@ TEST(XmlSharedSource, TextAndAttributesReadTheSameWhateverTheNodesHold)
     EXPECT_EQ(set.text(), QString());
 }
 
+TEST(XmlSharedSource, TransformOutputFollowsTheSheetsOutputSettings)
+{
+    struct Case {
+        const char* name;
+        QByteArray sheet;
+        QByteArray output;
+    };
+    const QByteArray head = "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+    const QByteArray body = "<xsl:template match=\"/\"><p a=\"&#233;\">caf&#233; &amp; <b>x</b></p></xsl:template>"
+                            "</xsl:stylesheet>";
+    const std::vector<Case> cases{
+        {"html", head + "<xsl:output method=\"html\"/>" + body,
+         "<p a=\"\xc3\xa9\">caf\xc3\xa9 &amp; <b>x</b></p>\n"},
+        {"html latin-1", head + "<xsl:output method=\"html\" encoding=\"ISO-8859-1\"/>" + body,
+         "<p a=\"\xe9\">caf\xe9 &amp; <b>x</b></p>\n"},
+        {"xml", head + "<xsl:output method=\"xml\"/>" + body,
+         "<?xml version=\"1.0\"?>\n<p a=\"&#xE9;\">caf\xc3\xa9 &amp; <b>x</b></p>\n"},
+        {"xml latin-1 indented", head + "<xsl:output method=\"xml\" encoding=\"ISO-8859-1\" indent=\"yes\"/>" + body,
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<p a=\"\xe9\">caf\xe9 &amp; <b>x</b></p>\n"},
+        {"xml ascii", head + "<xsl:output method=\"xml\" encoding=\"US-ASCII\" omit-xml-declaration=\"yes\"/>" + body,
+         "<p a=\"&#233;\">caf&#233; &amp; <b>x</b></p>\n"},
+        {"text", head + "<xsl:output method=\"text\"/>" + body, "caf\xc3\xa9 & x"},
+        {"empty", head + "<xsl:output method=\"xml\"/><xsl:template match=\"/\"/></xsl:stylesheet>", ""},
+        {"doctype only", head + "<xsl:output method=\"html\" doctype-public=\"-//W3C//DTD HTML 4.01//EN\"/>"
+                                "<xsl:template match=\"/\"/></xsl:stylesheet>", ""},
+    };
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<r/>"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document style;
+        ASSERT_TRUE(style.loadXml(c.sheet));
+        EXPECT_EQ(doc.transformNode(style).toStdString(), c.output.toStdString());
+    }
+
+    // A page far larger than any buffer on the way arrives whole.
+    Document big;
+    ASSERT_TRUE(big.loadXml("<r/>"));
+    Node root = big.documentElement();
+    for (int i = 0; i < 30000; ++i) {
+        Node e = big.createElement(QStringLiteral("e"));
+        e.setText(QStringLiteral("row %1 \u00e9").arg(i));
+        root.appendChild(e);
+    }
+    Document rows;
+    ASSERT_TRUE(rows.loadXml(head + "<xsl:output method=\"html\"/><xsl:template match=\"/\"><table>"
+                                    "<xsl:for-each select=\"r/e\"><tr><td><xsl:value-of select=\".\"/></td></tr>"
+                                    "</xsl:for-each></table></xsl:template></xsl:stylesheet>"));
+    const QByteArray html = big.transformNode(rows);
+    EXPECT_TRUE(html.startsWith("<table>\n<tr><td>row 0 \xc3\xa9</td></tr>\n")) << html.left(60).constData();
+    EXPECT_TRUE(html.endsWith("<tr><td>row 29999 \xc3\xa9</td></tr>\n</table>\n")) << html.right(60).constData();
+    EXPECT_EQ(html.count("<tr>"), 30000);
+}
+
 }  // namespace
 }  // namespace qx::xml

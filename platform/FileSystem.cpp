@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -28,10 +27,23 @@ bool isDrivePath(const QString& path)
         && path.at(0).unicode() < 128;
 }
 
+// A scheme of two or more characters before a colon ("http:", "file:"); one letter is a
+// drive. Checked by hand: this runs once per target of a verification.
 bool isUrl(const QString& path)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
-    return scheme.match(path).hasMatch();
+    const auto isAsciiLetter = [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    };
+    if (path.isEmpty() || !isAsciiLetter(path.at(0)))
+        return false;
+    for (qsizetype i = 1; i < path.size(); ++i) {
+        const QChar c = path.at(i);
+        if (c == QLatin1Char(':'))
+            return i >= 2;
+        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+') && c != QLatin1Char('.') && c != QLatin1Char('-'))
+            return false;
+    }
+    return false;
 }
 
 fs::path toFs(const QString& hostPath)

@@ -630,6 +630,24 @@ struct Document::Impl {
         release();
         adopt(DocPtr(xmlNewDoc(BAD_CAST "1.0")));
     }
+    // Parses untrusted bytes into this document; false (an empty document and the
+    // message kept) when they do not parse.
+    bool parse(const QByteArray& bytes, const QByteArray& baseUrl)
+    {
+        DocPtr parsed;
+        {
+            MessageScope scope(error);
+            parsed = parseUntrusted(bytes, baseUrl);
+        }
+        if (!parsed) {
+            if (error.isEmpty())
+                error = QStringLiteral("the document could not be parsed");
+            return false;
+        }
+        dropWhitespaceText(reinterpret_cast<xmlNodePtr>(parsed.get()));
+        adopt(std::move(parsed));
+        return true;
+    }
     void adopt(DocPtr d)
     {
         release();
@@ -658,18 +676,8 @@ bool Document::load(const QString& path)
         return false;
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    DocPtr doc;
-    {
-        MessageScope scope(d_->error);
-        doc = parseUntrusted(bytes, QUrl::fromLocalFile(absolute).toEncoded());
-    }
-    if (!doc) {
-        if (d_->error.isEmpty())
-            d_->error = QStringLiteral("the document could not be parsed");
+    if (!d_->parse(bytes, QUrl::fromLocalFile(absolute).toEncoded()))
         return false;
-    }
-    dropWhitespaceText(reinterpret_cast<xmlNodePtr>(doc.get()));
-    d_->adopt(std::move(doc));
     d_->path = absolute;
     return true;
 }
@@ -679,19 +687,7 @@ bool Document::loadXml(const QByteArray& xml)
     d_->error.clear();
     d_->path.clear();
     d_->fresh();
-    DocPtr doc;
-    {
-        MessageScope scope(d_->error);
-        doc = parseUntrusted(xml, QByteArray());
-    }
-    if (!doc) {
-        if (d_->error.isEmpty())
-            d_->error = QStringLiteral("the document could not be parsed");
-        return false;
-    }
-    dropWhitespaceText(reinterpret_cast<xmlNodePtr>(doc.get()));
-    d_->adopt(std::move(doc));
-    return true;
+    return d_->parse(xml, QByteArray());
 }
 
 QString Document::parseError() const { return d_->error; }

@@ -1,6 +1,7 @@
 #include "IniFavoritesStore.h"
 
 #include "FavoritesPaths.h"
+#include "IniServerSettings.h"
 #include "platform/Error.h"
 #include "platform/Xml.h"
 
@@ -75,7 +76,7 @@ QByteArray newBookFile(const QString& bookName, const QString& bookFile)
 
 QString IniFavoritesStore::GetCompleteFilePath(QString& fileReference)
 {
-    const QString server = config_.text(QStringLiteral("ServerSettings/CurrentServer"));
+    const QString server = IniServerSettings::serverInUse(config_);
     if (server.isEmpty())
         return fileReference;
     if (server.endsWith(QLatin1Char('\\')) || server.endsWith(QLatin1Char('/')))

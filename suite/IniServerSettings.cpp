@@ -51,9 +51,19 @@ QString IniServerSettings::registrySettingsKey(qint32 hive, const QString& key, 
     return steps.join(QLatin1Char('/'));
 }
 
+QString IniServerSettings::serverInUse(const IniConfig& config)
+{
+    // The tab stores the system default choice as "User Server" = "False" without a
+    // folder: the client then uses the default server, whatever folder was stored before.
+    if (registryValue(config, kHKeyCurrentUser, kCorvaneKey, kUserServerValue)
+            .compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return config.text(QStringLiteral("ServerSettings/DefaultServer"));
+    return config.text(QStringLiteral("ServerSettings/CurrentServer"));
+}
+
 QString IniServerSettings::GetQXServer()
 {
-    return config_.text(QStringLiteral("ServerSettings/CurrentServer"));
+    return serverInUse(config_);
 }
 
 QString IniServerSettings::GetQXDefaultServer()
@@ -73,10 +83,16 @@ void IniServerSettings::SetQXServer(QString& folder, bool flag)
 }
 
 // Registry keys and value names ignore letter case; the spelling first stored is kept.
+QString IniServerSettings::registryValue(const IniConfig& config, qint32 hive, const QString& key,
+                                         const QString& valueName)
+{
+    const auto stored = config.findKeyIgnoringCase(kRegistry, registrySettingsKey(hive, key, valueName));
+    return stored ? config.text(kRegistry + QLatin1Char('/') + *stored) : QString();
+}
+
 QString IniServerSettings::vGetValueName(qint32 hive, const QString& key, const QString& valueName)
 {
-    const auto stored = config_.findKeyIgnoringCase(kRegistry, registrySettingsKey(hive, key, valueName));
-    return stored ? config_.text(kRegistry + QLatin1Char('/') + *stored) : QString();
+    return registryValue(config_, hive, key, valueName);
 }
 
 void IniServerSettings::SetValueName(qint32 hive, const QString& key, const QString& valueName,

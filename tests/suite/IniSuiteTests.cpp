@@ -208,6 +208,31 @@ TEST_F(IniSuiteTest, SetQXServerWithFlagMarksTheUserServer)
     EXPECT_FALSE(fileText().contains(QStringLiteral("False"))) << fileText().toStdString();
 }
 
+TEST_F(IniSuiteTest, TheServerInUseFollowsTheStoredChoice)
+{
+    store(QStringLiteral("ServerSettings/DefaultServer"), QStringLiteral("/srv/default/"));
+    store(QStringLiteral("FavoritesFolder/Location"), dir.path());
+    QString cd = QStringLiteral("D:\\Corvane\\QX_Server\\");
+    const auto inUse = [&] { return suite.serverSettings()->GetQXServer(); };
+    const auto expanded = [&] {
+        QString reference = QStringLiteral("Docs\\index.htm");
+        return suite.favoritesStore()->GetCompleteFilePath(reference);
+    };
+
+    // Never chosen: the stored folder.
+    store(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/srv/old/"));
+    EXPECT_EQ(inUse(), QStringLiteral("/srv/old/"));
+    // A CD or user preferred server stored by the tab.
+    suite.serverSettings()->SetQXServer(cd, true);
+    EXPECT_EQ(inUse(), cd);
+    EXPECT_EQ(expanded(), cd + QStringLiteral("Docs\\index.htm"));
+    // The system default stored by the tab ("User Server" = "False", no folder written):
+    // the client uses the default server, not the folder stored before.
+    suite.serverSettings()->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("false"));
+    EXPECT_EQ(inUse(), QStringLiteral("/srv/default/"));
+    EXPECT_EQ(expanded(), QStringLiteral("/srv/default/Docs\\index.htm"));
+}
+
 TEST_F(IniSuiteTest, RegistryValuesKeepTheirOwnPlaces)
 {
     struct Entry {

@@ -121,7 +121,9 @@ QString FileSystem::hostPath(const QString& path) const
             return root == QLatin1String("/") ? root : root + QLatin1Char('/');
         return resolveBelowRoot(root, rest);
     }
-    if (isUrl(p))
+    // A network share (\\host\share) is no place on this machine: Linux would read "//host"
+    // as the local "/host", and a local file there must not pass for the share's.
+    if (isUrl(p) || path.startsWith(QLatin1String("\\\\")))
         return kNowhere + QString::fromLatin1(QUrl::toPercentEncoding(p));
     return p;
 }

@@ -31,13 +31,13 @@ TEST(FileSystem, HostPathMapping)
         {QStringLiteral("c:\\a\\b\\"), QStringLiteral("/srv/c/a/b/")},
         {QStringLiteral("/home/u/Favorites\\QX_TOC.xml"), QStringLiteral("/home/u/Favorites/QX_TOC.xml")},
         {QStringLiteral("/home/u/file.xml"), QStringLiteral("/home/u/file.xml")},
-        {QStringLiteral("\\\\server\\share\\Docs"), QStringLiteral("//server/share/Docs")},
     };
     for (const auto& [in, out] : table)
         EXPECT_EQ(fs.hostPath(in), out) << in.toStdString();
 
-    // A drive with no root, and a URL, name nothing here.
-    for (const QString& nowhere : {QStringLiteral("Q:\\x.xml"), QStringLiteral("http://host/x.xml")}) {
+    // A drive with no root, a URL and a network share name nothing here.
+    for (const QString& nowhere : {QStringLiteral("Q:\\x.xml"), QStringLiteral("http://host/x.xml"),
+                                   QStringLiteral("\\\\server\\share\\Docs")}) {
         EXPECT_FALSE(fs.FileExists(nowhere));
         EXPECT_FALSE(fs.FolderExists(nowhere));
         EXPECT_FALSE(QFile::exists(fs.hostPath(nowhere))) << fs.hostPath(nowhere).toStdString();

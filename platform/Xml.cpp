@@ -569,7 +569,8 @@ void initialiseLibraries()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Before anything is allocated; memory from before would be freed just the same.
+        // The counting functions are the C library's underneath: memory allocated before
+        // this (a first empty document) is freed by them all the same.
         xmlMemSetup(countedFree, countedMalloc, countedRealloc, countedStrdup);
         xmlInitParser();
         xmlSetExternalEntityLoader(denyExternalEntity);

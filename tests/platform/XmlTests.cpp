@@ -185,6 +185,34 @@ TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
     EXPECT_TRUE(doc.refusal().isEmpty());
 }
 
+// Files are read in pieces: text in any encoding the parser knows reads the same,
+// whatever piece a character falls across.
+TEST(Xml, StreamedFilesReadTheSameInEveryEncoding)
+{
+    const QString text = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e ").repeated(30000);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QByteArray body = "<r>" + text.toUtf8() + "</r>";
+    QByteArray utf16 = "\xff\xfe";
+    const QString declared16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>") + text + QStringLiteral("</r>");
+    utf16.append(reinterpret_cast<const char*>(declared16.utf16()), declared16.size() * 2);
+    const std::vector<Case> cases{
+        {"UTF-8", body},
+        {"UTF-8 with a byte order mark", "\xef\xbb\xbf" + body},
+        {"UTF-16", utf16},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>" + text.toLatin1() + "</r>"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        ASSERT_TRUE(doc.load(dir.write(QStringLiteral("e.xml"), c.bytes))) << doc.parseError().toStdString();
+        EXPECT_EQ(doc.documentElement().text(), text.trimmed());
+    }
+}
+
 TEST(Xml, FailedLoadsGiveAnEmptyDocument)
 {
     test::TempDir dir;

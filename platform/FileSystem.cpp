@@ -100,7 +100,7 @@ QString resolveBelowRoot(const QString& root, const QString& rest)
 
 }  // namespace
 
-FileSystem::FileSystem(DriveTable drives) : drives_(std::move(drives)) {}
+FileSystem::FileSystem(DriveTable drives, qint64 readLimit) : drives_(std::move(drives)), readLimit_(readLimit) {}
 
 QString FileSystem::hostPath(const QString& path) const
 {
@@ -210,8 +210,19 @@ QByteArray FileSystem::ReadAll(const QString& path) const
     QFile file(host);
     if (!file.open(QIODevice::ReadOnly))
         raise(info.isReadable() ? err::PathFileAccessError : err::PermissionDenied);
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // Refused from its size before any of it is read; a file that grows meanwhile is
+    // still read no further than the limit.
+    if (file.size() > readLimit_)
+        raise(err::OutOfMemory);
+    QByteArray content;
+    char buffer[64 * 1024];
+    qint64 n = 0;
+    while ((n = file.read(buffer, sizeof buffer)) > 0) {
+        if (content.size() + n > readLimit_)
+            raise(err::OutOfMemory);
+        content.append(buffer, n);
+    }
+    if (n < 0 || file.error() != QFileDevice::NoError)
         raise(err::DeviceIOError);
     if (content.isEmpty())
         raise(err::InputPastEndOfFile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveTable.h"
+#include "ReadLimits.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,7 +14,7 @@ namespace qx {
 // absolute path passes unchanged. Failures raise the classic errors (53, 62, 70, 76...).
 class FileSystem {
 public:
-    explicit FileSystem(DriveTable drives = {});
+    explicit FileSystem(DriveTable drives = {}, qint64 readLimit = ReadLimits::kDefaultFileSize);
 
     QString hostPath(const QString& path) const;
 
@@ -25,13 +26,15 @@ public:
     void CreateFolder(const QString& path) const;
     // Replaces the file's content atomically (a crash leaves the old file whole).
     void CreateTextFile(const QString& path, const QByteArray& content) const;
-    // The whole content; raises 53 when missing, 70 when unreadable, 62 when empty.
+    // The whole content; raises 53 when missing, 70 when unreadable, 62 when empty, 7
+    // (out of memory) when larger than the read limit, before reading any of it.
     QByteArray ReadAll(const QString& path) const;
 
     const DriveTable& drives() const { return drives_; }
 
 private:
     DriveTable drives_;
+    qint64 readLimit_;
 };
 
 }  // namespace qx

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadLimits.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -50,9 +52,12 @@ private:
     void* node_ = nullptr;
 };
 
-// A DOM document over libxml2. Every file is untrusted: parsed from memory without
-// network, external entities or DTD loading; a document declaring entities is refused.
-// White-space-only text between elements is dropped on load.
+// A DOM document over libxml2. Every file is untrusted: streamed into the parser without
+// network, external entities or DTD loading, refused from its size alone when it is
+// larger than the limit. Of what a document may declare, only general entities with a
+// short literal value (`<!ENTITY nbsp "&#160;">`) are accepted, and expanded within a
+// bound; any other declaration refuses the document. White-space-only text between
+// elements is dropped on load.
 class Document {
 public:
     Document();
@@ -62,11 +67,15 @@ public:
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
 
-    // False, and an empty document, on any failure (missing, unreadable, malformed).
-    bool load(const QString& path);
+    // False, and an empty document, on any failure (missing, unreadable, too large,
+    // malformed, refused).
+    bool load(const QString& path, const ReadLimits& limits = {});
     bool loadXml(const QByteArray& xml);
-    // Libxml2's/the wrapper's last message from load() or transformNode(); never printed.
+    // Libxml2's/the wrapper's messages from the last load; never printed.
     QString parseError() const;
+    // Why the last load refused a document that could be read (too large, a declaration
+    // or entity not allowed); empty when it was loaded, missing or merely malformed.
+    QString refusal() const;
 
     bool isEmpty() const;  // no document element
     // Saves atomically; raises (75 / 70 / 76) when the file cannot be written.
@@ -78,9 +87,11 @@ public:
     Node createElement(const QString& name);             // not attached anywhere yet
 
     // Runs this document through the style sheet document. The sheet may read files only
-    // inside the folder tree it was loaded from, write nothing, reach no network; raises
-    // an error (number 5 unless told otherwise) with libxslt's message when it fails.
-    QByteArray transformNode(const Document& stylesheet) const;
+    // inside the folder tree it was loaded from (each within the file limit), write
+    // nothing, reach no network, take memory only in proportion to the two documents,
+    // and write a page of at most the file limit; raises an error (number 5 unless told
+    // otherwise) with the reason and libxslt's first messages when it fails.
+    QByteArray transformNode(const Document& stylesheet, const ReadLimits& limits = {}) const;
 
     // The host path the document was loaded from (empty when loaded from memory).
     QString sourcePath() const;

@@ -233,4 +233,15 @@ QString IniConfig::configuredDriveType(QChar letter) const
     return {};
 }
 
+ReadLimits IniConfig::readLimits() const
+{
+    ReadLimits limits;
+    bool ok = false;
+    const qint64 megabytes = text(QStringLiteral("Limits/MaxFileSize")).trimmed().toLongLong(&ok);
+    // Up to a terabyte: anything larger is a typing error, and would overflow.
+    if (ok && megabytes > 0 && megabytes <= qint64(1024) * 1024)
+        limits.fileSize = megabytes * 1024 * 1024;
+    return limits;
+}
+
 }  // namespace qx::suite

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DriveTable.h"
+#include "platform/ReadLimits.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,9 @@ public:
     DriveTable driveTable() const;
     // [DriveTypes] for a letter; empty when not configured.
     QString configuredDriveType(QChar letter) const;
+    // [Limits] MaxFileSize in megabytes; the defaults where it is absent or not a whole
+    // number above zero.
+    ReadLimits readLimits() const;
 
 private:
     QString path_;

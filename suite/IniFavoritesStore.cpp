@@ -2,6 +2,7 @@
 
 #include "FavoritesPaths.h"
 #include "IniServerSettings.h"
+#include "SuiteFactory.h"
 #include "platform/Error.h"
 #include "platform/Xml.h"
 
@@ -23,7 +24,7 @@ constexpr qint32 kPageKind = 1;
 
 void loadOrRaise(xml::Document& doc, const QString& path)
 {
-    if (doc.load(path))
+    if (doc.load(path, readLimits()))
         return;
     const QFileInfo info(path);
     if (!info.exists())

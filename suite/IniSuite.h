@@ -16,6 +16,8 @@ namespace qx::suite {
 //   [DriveRoots]     D=/media/cdrom0     [DriveTypes] D=CD-ROM drive
 //                    (no root configured: the mounted optical media, as D:, E:, ...)
 //   [System]         Directory
+//   [Limits]         MaxFileSize: the largest file read (and page written), in megabytes
+//                    (absent or not a whole number above 0: 64)
 // A missing file means empty values, not an error; reading never creates it. Writing
 // replaces the whole file (comments are not kept) and raises 70 when it cannot.
 //

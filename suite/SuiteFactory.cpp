@@ -72,7 +72,13 @@ std::unique_ptr<FavoritesStore> createFavoritesStore()
 FileSystem createFileSystem()
 {
     const auto& source = factory().driveTable;
-    return FileSystem(source ? source() : DriveTable{});
+    return FileSystem(source ? source() : DriveTable{}, readLimits().fileSize);
+}
+
+ReadLimits readLimits()
+{
+    const auto& source = factory().readLimits;
+    return source ? source() : ReadLimits{};
 }
 
 QString systemDirectory()

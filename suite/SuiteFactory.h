@@ -3,6 +3,7 @@
 #include "SuiteComponents.h"
 #include "platform/DriveTable.h"
 #include "platform/FileSystem.h"
+#include "platform/ReadLimits.h"
 
 #include <QString>
 
@@ -23,6 +24,7 @@ struct SuiteFactory {
     std::function<std::unique_ptr<FavoritesStore>()> favoritesStore;
     std::function<DriveTable()> driveTable;           // empty: no drive mapped
     std::function<QString()> systemDirectory;         // empty: the platform default
+    std::function<ReadLimits()> readLimits;           // empty: the defaults
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -47,8 +49,11 @@ std::unique_ptr<SettingsStore> createSettingsStore();
 std::unique_ptr<SystemInfo> createSystemInfo();
 std::unique_ptr<FavoritesFolder> createFavoritesFolder();
 std::unique_ptr<FavoritesStore> createFavoritesStore();
-// A file-system object that maps drive names through the factory's drive table.
+// A file-system object that maps drive names through the factory's drive table and
+// reads files within the factory's limits.
 FileSystem createFileSystem();
+// How much of a file the library reads (and of a page it writes).
+ReadLimits readLimits();
 // The system directory ending with a separator, or empty.
 QString systemDirectory();
 

@@ -32,6 +32,20 @@ const Node& need(const Node& node)
     return node;
 }
 
+// The document element of a loaded favourites or book file. One refused for what it holds
+// (a declaration or entity not allowed, its size) says why after the classic
+// description, so that the box names the file and the reason.
+Node rootOf(const qx::xml::Document& doc, const QString& hostPath)
+{
+    const Node root = doc.documentElement();
+    if (root.isNull() && !doc.refusal().isEmpty()) {
+        throw Error(qx::err::ObjectVariableNotSet, qx::classicDescription(qx::err::ObjectVariableNotSet) +
+                                                       QStringLiteral(": ") + hostPath + QStringLiteral(": ") +
+                                                       doc.refusal());
+    }
+    return need(root);
+}
+
 QString needAttribute(const Node& element, const QString& name)
 {
     std::optional<QString> value = element.attribute(name);
@@ -102,6 +116,13 @@ CVerifyUserFav::~CVerifyUserFav()
     Class_Terminate();
 }
 
+const qx::ReadLimits& CVerifyUserFav::limits()
+{
+    if (!limits_)
+        limits_ = qx::suite::readLimits();
+    return *limits_;
+}
+
 const qx::FileSystem& CVerifyUserFav::fs()
 {
     // One file-system object for the run: the drive table does not change while it lasts,
@@ -118,7 +139,7 @@ void CVerifyUserFav::Class_Initialize()
         if (!GetQX_TOCPath())
             return;
         mTOCDoc = std::make_unique<qx::xml::Document>();
-        mTOCDoc->load(fs().hostPath(mTOCPath));  // a file that does not parse leaves an empty document
+        mTOCDoc->load(fs().hostPath(mTOCPath), limits());  // a file that does not parse leaves an empty document
         if (!CheckReportXmlFile())
             return;
         mReportDoc = std::make_unique<qx::xml::Document>();
@@ -157,7 +178,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
             return false;
 
         Node links = need(need(mReportDoc->documentElement()).childElement(QStringLiteral("QX_ReportLinks")));
-        const Node books = need(need(mTOCDoc->documentElement()).childElement(QStringLiteral("QX_Books")));
+        const Node books = need(rootOf(*mTOCDoc, fs().hostPath(mTOCPath)).childElement(QStringLiteral("QX_Books")));
         const QList<Node> entries = books.childNodes();
         if (entries.size() > std::numeric_limits<qint16>::max())
             throw qx::classicError(qx::err::Overflow);
@@ -214,8 +235,9 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
 {
     try {
         qx::xml::Document book;
-        book.load(fs().hostPath(bookPath));  // a missing or broken file shows up below
-        const Node root = need(book.documentElement());
+        const QString hostPath = fs().hostPath(bookPath);
+        book.load(hostPath, limits());  // a missing or broken file shows up below
+        const Node root = rootOf(book, hostPath);
         const Node bookElement = need(root.childElement(QStringLiteral("Book")));
         const Node bookFile = need(bookElement.childElement(QStringLiteral("Book_File")));
         const QString name = need(bookElement.childElement(QStringLiteral("Book_Name"))).text();

@@ -98,11 +98,14 @@ private:
     QString htmlPath() const;
     // The file-system object of this run (drive names mapped through the suite's table).
     const qx::FileSystem& fs();
+    // How much of a file this run reads (the suite's limits, read once).
+    const qx::ReadLimits& limits();
 
     qx::MessageBoxes& boxes_;
     QString& errMsg_;
     VerifyRegional regional_;
     std::optional<qx::FileSystem> fs_;
+    std::optional<qx::ReadLimits> limits_;
 
     QString mTOCPath;
     QString mReportXmlPath;

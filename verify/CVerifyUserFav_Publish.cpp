@@ -86,12 +86,14 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
         const QString xslPath = GetXslPath();
         // The sheet comes from the server, possibly a share: the document wrapper parses it
         // as untrusted and runs it without writes, network or reads outside its folder.
-        if (!sheet.load(fs().hostPath(xslPath))) {
+        if (!sheet.load(fs().hostPath(xslPath), limits())) {
+            // A sheet refused for what it holds says why after the path.
+            const QString why = sheet.refusal().isEmpty() ? QString() : QStringLiteral(": ") + sheet.refusal();
             throw qx::Error(qx::err::ObjectErrorBase + 1021,
-                            qx::LoadResString(1021) + QStringLiteral(": ") + xslPath,
+                            qx::LoadResString(1021) + QStringLiteral(": ") + xslPath + why,
                             QStringLiteral("CVerifyUserFav::TransformRprtXmltoHtml()"));
         }
-        const QByteArray html = mReportDoc->transformNode(sheet);
+        const QByteArray html = mReportDoc->transformNode(sheet, limits());
         fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
         return true;
     } catch (...) {

@@ -118,6 +118,25 @@ TEST(FileSystem, FolderAndFileErrors)
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
+// ReadAll refuses a file over its limit from the size alone (error 7), and reads one at
+// the limit whole.
+TEST(FileSystem, ReadAllStopsAtTheReadLimit)
+{
+    test::TempDir dir;
+    const QString huge = dir.file(QStringLiteral("huge.ini"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(3) * 1024 * 1024 * 1024));
+    }
+    EXPECT_EQ(errorNumberOf([&] { FileSystem().ReadAll(huge); }), err::OutOfMemory);
+
+    const QByteArray content = "[Install]\nServerLocation=x\n";
+    const QString ini = dir.write(QStringLiteral("QXInstall.ini"), content);
+    EXPECT_EQ(FileSystem({}, content.size()).ReadAll(ini), content);
+    EXPECT_EQ(errorNumberOf([&] { FileSystem({}, content.size() - 1).ReadAll(ini); }), err::OutOfMemory);
+}
+
 TEST(DriveTable, MountedOpticalMediaInMountOrder)
 {
     test::TempDir dir;

@@ -131,8 +131,9 @@ TEST(XmlSharedSource, BlankTextGoesUnlessXmlSpaceOrXslTextKeepsIt)
         {"<r xml:space=\"preserve\"><p xml:space=\"default\"> </p></r>", "<p xml:space=\"default\"> </p>", nullptr},
         {"<r xml:space=\"default\"><p xml:space=\"bogus\"> </p></r>", nullptr, "<p xml:space=\"bogus\"/>"},
         {"<r><p xml:space=\"default\"><q> </q></p></r>", nullptr, "<q/>"},
-        {"<!DOCTYPE r [<!ATTLIST p xml:space (default|preserve) \"preserve\">]><r> <p> </p> </r>", "<p> </p>",
-         "<r>\n  <p"},
+        // Text that an entity expands to is text like any other.
+        {"<!DOCTYPE r [<!ENTITY sp \" \">]><r> <p>&sp;</p> <q xml:space=\"preserve\">&sp;</q></r>",
+         "<q xml:space=\"preserve\"> </q>", "<p/>"},
         {"<r> <x:text xmlns:x=\"http://www.w3.org/1999/XSL/Transform\"> </x:text> </r>", "\"> </x:text>", "<r>\n  <x:text"},
     };
     for (const Case& c : cases) {
@@ -205,12 +206,12 @@ TEST(XmlSharedSource, NamesAndTextsKeepTheirBytesWhateverTheirLengthOrAlphabet)
 TEST(XmlSharedSource, TextAndAttributesReadTheSameWhateverTheNodesHold)
 {
     Document doc;
-    ASSERT_TRUE(doc.loadXml("<!DOCTYPE r [<!ATTLIST e d CDATA \"dflt\">]>"
+    ASSERT_TRUE(doc.loadXml("<!DOCTYPE r [<!ENTITY v \"dflt\">]>"
                             "<r xmlns:p=\"urn:p\">"
-                            "<e a=\" one \" p:b=\"two\" c=\"x &amp; y\" z=\"\">  plain  </e>"
+                            "<e a=\" one \" p:b=\"two\" c=\"x &amp; y\" z=\"\" d=\"&v;\">  plain  </e>"
                             "<e><!-- c -->before<i>in</i> after </e>"
                             "<e><![CDATA[ cdata ]]></e>"
-                            "<e/>"
+                            "<e d=\"&v;\"/>"
                             "</r>"));
     const QList<Node> e = doc.documentElement().childNodes();
     ASSERT_EQ(e.size(), 4);

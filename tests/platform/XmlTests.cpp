@@ -48,6 +48,171 @@ TEST(Xml, HostileDocumentsAreRefusedOrInert)
     }
 }
 
+// General entities the document itself declares with a short literal value are expanded,
+// in text and in attribute values, whatever document it is (loaded from a file or from
+// memory).
+TEST(Xml, ShortTextEntitiesOfTheDocumentAreExpanded)
+{
+    const QString longest(256, QLatin1Char('x'));
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        QString text;       // of the document element
+        QString attribute;  // its attribute "a"
+    };
+    const std::vector<Case> cases{
+        {"character reference", "<!DOCTYPE r [<!ENTITY nbsp \"&#160;\">]><r a=\"1&nbsp;2\">a&nbsp;b</r>",
+         QStringLiteral("a\u00a0b"), QStringLiteral("1\u00a02")},
+        {"plain text, used twice", "<!DOCTYPE r [<!ENTITY co 'Corvane \"Docs\"'>]><r a=\"&co;\">&co; and &co;</r>",
+         QStringLiteral("Corvane \"Docs\" and Corvane \"Docs\""), QStringLiteral("Corvane \"Docs\"")},
+        {"several, in a style sheet's idiom",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [\n  <!ENTITY nbsp \"&#160;\">\n  <!ENTITY copy \"&#169;\">\n"
+         "  <!-- comments may stand between them -->\n]>\n<r a=\"&copy;\">&copy;&nbsp;2006</r>",
+         QStringLiteral("\u00a9\u00a02006"), QStringLiteral("\u00a9")},
+        {"the longest value", "<!DOCTYPE r [<!ENTITY l \"" + longest.toUtf8() + "\">]><r a=\"\">&l;</r>", longest, QString()},
+        {"declared, never used", "<!DOCTYPE r [<!ENTITY u \"x\">]><r a=\"\">t</r>", QStringLiteral("t"), QString()},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document fromMemory;
+        Document fromFile;
+        ASSERT_TRUE(fromMemory.loadXml(c.xml)) << fromMemory.parseError().toStdString();
+        ASSERT_TRUE(fromFile.load(dir.write(QStringLiteral("e.xml"), c.xml))) << fromFile.parseError().toStdString();
+        for (const Document* doc : {&fromMemory, &fromFile}) {
+            EXPECT_EQ(doc->documentElement().text(), c.text);
+            EXPECT_EQ(doc->documentElement().attribute(QStringLiteral("a")), c.attribute);
+            EXPECT_TRUE(doc->refusal().isEmpty());
+            // Saved back, the text stands as text: nothing refers to the declarations.
+            Document back;
+            ASSERT_TRUE(back.loadXml(doc->toXml()));
+            EXPECT_EQ(back.documentElement().text(), c.text);
+        }
+    }
+}
+
+// Everything else a document may declare or refer to is refused, and the refusal says
+// why: what could pull in another file, multiply the text or shape the tree beyond what
+// the file holds.
+TEST(Xml, OtherDeclarationsAndEntitiesAreRefusedSayingWhy)
+{
+    QByteArray dense = "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(256, 'a') + "\">]><r>";
+    for (int i = 0; i < 1000; ++i)
+        dense += "&a;";
+    dense += "</r>";
+    QByteArray defaults = "<!DOCTYPE r [<!ATTLIST e xmlns:p CDATA \"urn:" + QByteArray(4000, 'n') + "\">]><r>";
+    for (int i = 0; i < 100; ++i)
+        defaults += "<e/>";
+    defaults += "</r>";
+    struct Case {
+        const char* name;
+        QByteArray xml;
+        const char* refusal;
+    };
+    const std::vector<Case> cases{
+        {"external entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]><r>&x;</r>",
+         "entity \"x\" not allowed: it refers to a file or address outside the document"},
+        {"public entity", "<!DOCTYPE r [<!ENTITY x PUBLIC \"-//X//EN\" \"http://127.0.0.1:9/x\">]><r/>",
+         "entity \"x\" not allowed: it refers to a file or address outside the document"},
+        {"unparsed entity", "<!DOCTYPE r [<!ENTITY x SYSTEM \"x.gif\" NDATA gif>]><r/>",
+         "entity \"x\" not allowed: it refers to a file or address outside the document"},
+        {"parameter entity", "<!DOCTYPE r [<!ENTITY % p \"x\">]><r/>",
+         "entity \"p\" not allowed: parameter entities are not accepted"},
+        {"parameter entity reference", "<!DOCTYPE r [%p;]><r/>", "parameter entity references are not accepted"},
+        {"entity referring to an entity", "<!DOCTYPE r [<!ENTITY a \"x\"><!ENTITY b \"&a;&a;\">]><r>&b;</r>",
+         "entity \"b\" not allowed: its value refers to another entity"},
+        {"an ampersand by reference", "<!DOCTYPE r [<!ENTITY b \"&#38;a;\">]><r>&b;</r>",
+         "entity \"b\" not allowed: its value refers to another entity"},
+        {"markup", "<!DOCTYPE r [<!ENTITY m \"<b>bold</b>\">]><r>&m;</r>", "entity \"m\" not allowed: its value holds markup"},
+        {"markup by reference", "<!DOCTYPE r [<!ENTITY m \"&#60;b/>\">]><r>&m;</r>",
+         "entity \"m\" not allowed: its value holds markup"},
+        {"a long value", "<!DOCTYPE r [<!ENTITY l \"" + QByteArray(257, 'l') + "\">]><r>&l;</r>",
+         "entity \"l\" not allowed: its value is longer than 256 characters"},
+        {"short value, referenced densely", dense,
+         "entity \"a\" not allowed: its references expand to more text than the document holds"},
+        {"attribute default", defaults, "declaration not allowed: <!ATTLIST e xmlns:p ...>"},
+        {"xml:space default", "<!DOCTYPE r [<!ATTLIST p xml:space (default|preserve) \"preserve\">]><r><p> </p></r>",
+         "declaration not allowed: <!ATTLIST p xml:space ...>"},
+        {"element declaration", "<!DOCTYPE r [<!ELEMENT r (#PCDATA)>]><r/>", "declaration not allowed: <!ELEMENT r ...>"},
+        {"notation", "<!DOCTYPE r [<!NOTATION gif SYSTEM \"image/gif\">]><r/>",
+         "declaration not allowed: <!NOTATION gif ...>"},
+        {"entity of an external DTD", "<!DOCTYPE r SYSTEM \"file:///nonexistent.dtd\"><r>&nbsp;</r>",
+         "entity \"nbsp\" not allowed: the document does not declare it"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document fromMemory;
+        Document fromFile;
+        EXPECT_FALSE(fromMemory.loadXml(c.xml));
+        EXPECT_FALSE(fromFile.load(dir.write(QStringLiteral("e.xml"), c.xml)));
+        for (const Document* doc : {&fromMemory, &fromFile}) {
+            EXPECT_TRUE(doc->isEmpty());
+            EXPECT_TRUE(doc->refusal().startsWith(QString::fromUtf8(c.refusal))) << doc->refusal().toStdString();
+            EXPECT_EQ(doc->parseError(), doc->refusal());
+        }
+    }
+}
+
+// A file over the limit is refused from its size, before any of it is read: a sparse
+// file of 3 GiB (zeros, which would not even parse) says so at once and takes no memory.
+TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
+{
+    test::TempDir dir;
+    const QString huge = dir.file(QStringLiteral("huge.xml"));
+    {
+        QFile file(huge);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(3) * 1024 * 1024 * 1024));
+    }
+    Document doc;
+    EXPECT_FALSE(doc.load(huge));
+    EXPECT_EQ(doc.refusal(), QStringLiteral("the file is larger than 64 MB, the most that is read"));
+    EXPECT_TRUE(doc.isEmpty());
+
+    // Exactly at the limit it is read; one byte over, it is not.
+    const QByteArray xml = "<r>" + QByteArray(1000, 'x') + "</r>";
+    const QString path = dir.write(QStringLiteral("small.xml"), xml);
+    EXPECT_TRUE(doc.load(path, ReadLimits{xml.size()}));
+    EXPECT_TRUE(doc.refusal().isEmpty());
+    EXPECT_FALSE(doc.load(path, ReadLimits{xml.size() - 1}));
+    EXPECT_TRUE(doc.refusal().startsWith(QStringLiteral("the file is larger than")));
+
+    // A missing or malformed file is no refusal: it fails as before.
+    EXPECT_FALSE(doc.load(dir.file(QStringLiteral("missing.xml"))));
+    EXPECT_TRUE(doc.refusal().isEmpty());
+    EXPECT_FALSE(doc.load(dir.write(QStringLiteral("bad.xml"), "<a><b></a>")));
+    EXPECT_TRUE(doc.refusal().isEmpty());
+}
+
+// Files are read in pieces: text in any encoding the parser knows reads the same,
+// whatever piece a character falls across.
+TEST(Xml, StreamedFilesReadTheSameInEveryEncoding)
+{
+    const QString text = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e ").repeated(30000);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const QByteArray body = "<r>" + text.toUtf8() + "</r>";
+    QByteArray utf16 = "\xff\xfe";
+    const QString declared16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>") + text + QStringLiteral("</r>");
+    utf16.append(reinterpret_cast<const char*>(declared16.utf16()), declared16.size() * 2);
+    const std::vector<Case> cases{
+        {"UTF-8", body},
+        {"UTF-8 with a byte order mark", "\xef\xbb\xbf" + body},
+        {"UTF-16", utf16},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>" + text.toLatin1() + "</r>"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc;
+        ASSERT_TRUE(doc.load(dir.write(QStringLiteral("e.xml"), c.bytes))) << doc.parseError().toStdString();
+        EXPECT_EQ(doc.documentElement().text(), text.trimmed());
+    }
+}
+
 TEST(Xml, FailedLoadsGiveAnEmptyDocument)
 {
     test::TempDir dir;

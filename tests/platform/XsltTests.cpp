@@ -121,6 +121,123 @@ TEST(Xslt, HostileSheetsAreRefusedAndWriteNothing)
     }
 }
 
+// A sheet that declares `&nbsp;` and its like, the commonest idiom of hand-written
+// sheets, loads from its file and writes the characters; one that declares anything else
+// is refused saying why.
+TEST(Xslt, SheetEntitiesAreExpandedOthersRefused)
+{
+    test::TempDir dir;
+    const QString good = dir.write(
+        QStringLiteral("sheets/nbsp.xsl"),
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [\n<!ENTITY nbsp \"&#160;\">\n<!ENTITY copy \"&#169;\">\n]>\n"
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+        "<xsl:output method=\"html\" encoding=\"UTF-8\"/>\n"
+        "<xsl:template match=\"/\"><p title=\"&copy;&nbsp;2006\">&copy;&nbsp;<xsl:value-of select=\"count(//QX_Link)\"/>"
+        "</p></xsl:template>\n</xsl:stylesheet>\n");
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    Document style;
+    ASSERT_TRUE(style.load(good)) << style.parseError().toStdString();
+    EXPECT_EQ(report.transformNode(style).trimmed(),
+              QByteArray("<p title=\"\xc2\xa9\xc2\xa0" "2006\">\xc2\xa9\xc2\xa0" "2</p>"));
+
+    const QString secret = dir.write(QStringLiteral("secret.txt"), "TOP-SECRET-42");
+    const QString bad = dir.write(
+        QStringLiteral("sheets/xxe.xsl"),
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY xxe SYSTEM \"" + QUrl::fromLocalFile(secret).toEncoded()
+            + "\">]>\n" + sheet("<xsl:template match=\"/\"><r>&xxe;</r></xsl:template>").mid(22));
+    EXPECT_FALSE(style.load(bad));
+    EXPECT_EQ(style.refusal(),
+              QStringLiteral("entity \"xxe\" not allowed: it refers to a file or address outside the document"));
+}
+
+// Sheets that would build a page of gigabytes in a few lines: each is stopped when it has
+// taken its share of memory (a floor of 64 MB for a small report), or when its page
+// passes the file limit, and says so.
+TEST(Xslt, RunawayPagesAreStoppedByMemoryOrPageSize)
+{
+    const QByteArray doubling = sheet(
+        "<xsl:template match=\"/\"><r><xsl:call-template name=\"d\"><xsl:with-param name=\"s\" select=\"'0123456789abcdef'\"/>"
+        "<xsl:with-param name=\"n\" select=\"40\"/></xsl:call-template></r></xsl:template>"
+        "<xsl:template name=\"d\"><xsl:param name=\"s\"/><xsl:param name=\"n\"/><xsl:choose>"
+        "<xsl:when test=\"$n &gt; 0\"><xsl:call-template name=\"d\"><xsl:with-param name=\"s\" select=\"concat($s, $s)\"/>"
+        "<xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template></xsl:when>"
+        "<xsl:otherwise><xsl:value-of select=\"$s\"/></xsl:otherwise></xsl:choose></xsl:template>");
+    const QByteArray flood = sheet(
+        "<xsl:template match=\"/\"><r><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"24\"/>"
+        "</xsl:call-template></r></xsl:template>"
+        "<xsl:template name=\"t\"><xsl:param name=\"n\"/><xsl:choose><xsl:when test=\"$n &gt; 0\">"
+        "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>"
+        "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>"
+        "</xsl:when><xsl:otherwise><p class=\"x\"/></xsl:otherwise></xsl:choose></xsl:template>");
+    // 2 MB of text: within the memory allowed, over a page limit of 1 MB.
+    QByteArray twoMegabytes = doubling;
+    twoMegabytes.replace("select=\"40\"", "select=\"17\"");
+    struct Case {
+        const char* name;
+        QByteArray sheet;
+        ReadLimits limits;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"a string doubled forty times", doubling, {}, "the transformation needs more than 64 MB of memory"},
+        {"sixteen million elements", flood, {}, "the transformation needs more than 64 MB of memory"},
+        {"a page over the limit", twoMegabytes, ReadLimits{1024 * 1024}, "the page would be larger than 1 MB"},
+    };
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document style;
+        ASSERT_TRUE(style.loadXml(c.sheet));
+        try {
+            const QByteArray page = report.transformNode(style, c.limits);
+            ADD_FAILURE() << "a page of " << page.size() << " bytes";
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), err::InvalidProcedureCall);
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: ") + QString::fromUtf8(c.reason)))
+                << e.what();
+        }
+    }
+    // The same page is written whole where the limit allows it.
+    Document style;
+    ASSERT_TRUE(style.loadXml(twoMegabytes));
+    EXPECT_GT(report.transformNode(style, ReadLimits{4 * 1024 * 1024}).size(), 2 * 1024 * 1024);
+}
+
+// A sheet that emits messages by the hundred thousand and then fails: the description
+// keeps the first few and the last, counts those between, and stays a box of a few
+// lines.
+TEST(Xslt, MessagesAreKeptFewAndCounted)
+{
+    const QByteArray chatty = sheet(
+        "<xsl:template match=\"/\"><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"17\"/>"
+        "<xsl:with-param name=\"id\" select=\"0\"/></xsl:call-template>"
+        "<xsl:message terminate=\"yes\">giving up</xsl:message></xsl:template>"
+        "<xsl:template name=\"t\"><xsl:param name=\"n\"/><xsl:param name=\"id\"/><xsl:choose><xsl:when test=\"$n &gt; 0\">"
+        "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+        "<xsl:with-param name=\"id\" select=\"$id * 2\"/></xsl:call-template>"
+        "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/>"
+        "<xsl:with-param name=\"id\" select=\"$id * 2 + 1\"/></xsl:call-template>"
+        "</xsl:when><xsl:otherwise><xsl:message>message <xsl:value-of select=\"$id\"/></xsl:message></xsl:otherwise>"
+        "</xsl:choose></xsl:template>");
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    Document style;
+    ASSERT_TRUE(style.loadXml(chatty));
+    try {
+        report.transformNode(style);
+        ADD_FAILURE() << "the sheet ended without failing";
+    } catch (const Error& e) {
+        const QStringList lines = e.description().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 10) << e.what();
+        EXPECT_EQ(lines.first(), QStringLiteral("Invalid procedure call or argument: message 0"));
+        EXPECT_EQ(lines.at(7), QStringLiteral("message 7"));
+        EXPECT_EQ(lines.at(8), QStringLiteral("(131064 more messages)"));
+        EXPECT_EQ(lines.last(), QStringLiteral("giving up"));
+    }
+}
+
 TEST(Xslt, SheetFromMemoryReadsNoFiles)
 {
     test::TempDir dir;

@@ -297,6 +297,29 @@ TEST_F(IniSuiteTest, DriveTableAndDriveTypes)
     }
 }
 
+// [Limits] MaxFileSize, in megabytes, sets how much of a file is read; anything that is
+// not a whole number above zero leaves the default of 64.
+TEST_F(IniSuiteTest, FileSizeLimitComesFromTheConfiguration)
+{
+    constexpr qint64 kMegabyte = 1024 * 1024;
+    EXPECT_EQ(suite.readLimits().fileSize, 64 * kMegabyte);  // no file, no key
+    const std::pair<QString, qint64> cases[] = {
+        {QStringLiteral("128"), 128 * kMegabyte},
+        {QStringLiteral(" 2 "), 2 * kMegabyte},
+        {QStringLiteral("1"), kMegabyte},
+        {QStringLiteral("0"), 64 * kMegabyte},
+        {QStringLiteral("-5"), 64 * kMegabyte},
+        {QStringLiteral("12MB"), 64 * kMegabyte},
+        {QStringLiteral("1.5"), 64 * kMegabyte},
+        {QString(), 64 * kMegabyte},
+        {QStringLiteral("99999999999999"), 64 * kMegabyte},
+    };
+    for (const auto& [value, bytes] : cases) {
+        store(QStringLiteral("Limits/MaxFileSize"), value);
+        EXPECT_EQ(suite.readLimits().fileSize, bytes) << value.toStdString();
+    }
+}
+
 TEST_F(IniSuiteTest, WithoutConfiguredRootsTheDrivesAreTheMountedOpticalMedia)
 {
     store(QStringLiteral("DriveTypes/Q"), QStringLiteral("Fixed drive"));

@@ -110,9 +110,12 @@ TEST_F(CVerifyUserFavTest, HostileStyleSheetsAreRefusedAndWriteNothing)
         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
         "<xsl:template match=\"/\"><html><xsl:value-of select=\"document('file://" + secret.toUtf8() +
             "')\"/></html></xsl:template></xsl:stylesheet>",
-        // Declares entities.
-        "<!DOCTYPE x [<!ENTITY a \"aaaaaaaa\">]><xsl:stylesheet version=\"1.0\""
+        // Declares an entity that reads a file, and one built of other entities.
+        "<!DOCTYPE x [<!ENTITY a SYSTEM \"file://" + secret.toUtf8() + "\">]><xsl:stylesheet version=\"1.0\""
         " xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\">&a;</xsl:template>"
+        "</xsl:stylesheet>",
+        "<!DOCTYPE x [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><xsl:stylesheet version=\"1.0\""
+        " xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"><xsl:template match=\"/\">&b;</xsl:template>"
         "</xsl:stylesheet>",
     };
     writeToc(linkEntry("Good", "htm", "good.htm"));
@@ -130,6 +133,70 @@ TEST_F(CVerifyUserFavTest, HostileStyleSheetsAreRefusedAndWriteNothing)
         EXPECT_FALSE(QFileInfo::exists(outside));
         EXPECT_TRUE(state->storeCalls.isEmpty());
     }
+}
+
+// The commonest idiom of hand-written sheets declares `&nbsp;`: such a server sheet
+// renders the report. One that declares anything else is refused with the box of an
+// unreadable sheet (its number and title), whose description now says why.
+TEST_F(CVerifyUserFavTest, ServerSheetWithNbspRendersOthersSayWhyTheyAreRefused)
+{
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    writeSheet("<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp \"&#160;\">]>\n"
+               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+               "<xsl:output method=\"text\" encoding=\"UTF-8\"/><xsl:template match=\"/\">"
+               "<xsl:for-each select=\"//QX_Link\">[&nbsp;<xsl:value-of select=\"Link_Name\"/>&nbsp;]</xsl:for-each>"
+               "</xsl:template></xsl:stylesheet>");
+    {
+        auto engine = make();
+        ASSERT_TRUE(run(*engine)) << boxTitles().join(QLatin1Char(',')).toStdString();
+        QString html = host(engine->reportXmlPath());
+        html.chop(4);
+        EXPECT_EQ(qx::test::TempDir::read(html + QStringLiteral(".html")), QByteArray("[\xc2\xa0Good\xc2\xa0]"));
+    }
+
+    const QString xsl = server + QStringLiteral("Docs\\_Global Information\\UserFav\\QX_VerifyReport.xsl");
+    const struct {
+        const char* name;
+        QByteArray doctype;
+        const char* why;
+    } cases[] = {
+        {"external", "<!DOCTYPE xsl:stylesheet [<!ENTITY xxe SYSTEM \"file:///etc/hostname\">]>",
+         "entity \"xxe\" not allowed: it refers to a file or address outside the document"},
+        {"attribute default", "<!DOCTYPE xsl:stylesheet [<!ATTLIST xsl:stylesheet xmlns:p CDATA \"urn:p\">]>",
+         "declaration not allowed: <!ATTLIST xsl:stylesheet xmlns:p ...>; a document may declare only short text entities"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeSheet(c.doctype + "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                               "<xsl:template match=\"/\"/></xsl:stylesheet>");
+        writeToc(linkEntry("Good", "htm", "good.htm"));  // without the reports book the first run filed
+        boxes.clear();
+        auto engine = make();
+        EXPECT_FALSE(run(*engine));
+        ASSERT_EQ(boxes.boxes().size(), 1) << boxTitles().join(QLatin1Char(',')).toStdString();
+        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: "
+                                                         "Could not open the file.:: ") + xsl + QStringLiteral(": ") +
+                                             QString::fromUtf8(c.why));
+        EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
+        EXPECT_EQ(boxes.boxes()[0].icon, qx::BoxIcon::Information);
+    }
+}
+
+// A server sheet larger than the configured limit is refused from its size, with the
+// same box.
+TEST_F(CVerifyUserFavTest, ServerSheetOverTheLimitIsRefusedFromItsSize)
+{
+    qx::suite::factory().readLimits = [] { return qx::ReadLimits{64 * 1024}; };
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    writeSheet(QByteArray(kCountSheet).replace("</xsl:stylesheet>", "<!--" + QByteArray(64 * 1024, '-').replace("--", "-x") + "--></xsl:stylesheet>"));
+    auto engine = make();
+    EXPECT_FALSE(run(*engine));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    const QString xsl = server + QStringLiteral("Docs\\_Global Information\\UserFav\\QX_VerifyReport.xsl");
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: "
+                                                     "Could not open the file.:: ") +
+                                         xsl + QStringLiteral(": the file is larger than 64 KB, the most that is read"));
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
 }
 
 TEST_F(CVerifyUserFavTest, TransformOutputIsWrittenUnchangedBesideTheXml)

@@ -32,6 +32,11 @@ TEST_F(CVerifyUserFavTest, ReportNameFollowsTheRegionalDateAndTimeTexts)
         // Other date separators stay as they are.
         {QLocale(QLocale::Dutch, QLocale::Netherlands), QTime(9, 5, 7), "QX_VerifyReport_24-05-2006_09_05_"},
         {QLocale(QLocale::English, QLocale::UnitedKingdom), QTime(23, 59, 59), "QX_VerifyReport_24_05_2006_23_59_"},
+        // A long time format that brackets its zone ("H:mm:ss (t)") still loses its
+        // seconds, not the brackets.
+        {QLocale(QLocale::Catalan, QLocale::Spain), QTime(23, 22, 33), "QX_VerifyReport_24_5_2006_23_22_"},
+        {QLocale(QLocale::Persian, QLocale::Iran), QTime(23, 22, 33),
+         "QX_VerifyReport_\u06f2\u06f0\u06f0\u06f6_\u06f5_\u06f2\u06f4_\u06f2\u06f3_\u06f2\u06f2_"},
     };
     writeToc(linkEntry("a", "htm", "a.htm"));
     for (const auto& c : cases) {

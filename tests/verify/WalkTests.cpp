@@ -246,6 +246,45 @@ TEST_F(CVerifyUserFavTest, BrokenFavouritesFilesEndTheWalkAndStayAsTheyWere)
     }
 }
 
+// Favourites and book files may use `&nbsp;` and its like; a file that declares anything
+// else, or is over the size limit, ends in the box the text gives it (number 91 of a
+// file that gives no document), whose description names the file and the reason.
+TEST_F(CVerifyUserFavTest, RefusedFavouritesAndBookFilesSayWhy)
+{
+    writeToc("<!-- a note -->" + linkEntry("Good", "htm", "good.htm"));
+    writeFav(QStringLiteral("QX_TOC.xml"),
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE QX_Master [<!ENTITY nbsp \"&#160;\">]>\n<QX_Master><QX_Books>" +
+                 bookEntry("A&nbsp;Guide", "g.xml") + bookEntry("Defaults", "d.xml") +
+                 "</QX_Books></QX_Master>");
+    writeFav(QStringLiteral("g.xml"), bookFile("A&nbsp;Guide", "htm", "g.htm", {})
+                                          .replace("<Book_Master>", "<!DOCTYPE Book_Master [<!ENTITY nbsp \"&#160;\">]>"
+                                                                    "<Book_Master>"));
+    writeFav(QStringLiteral("d.xml"), bookFile("Defaults", "htm", "d.htm", {})
+                                          .replace("<Book_Master>", "<!DOCTYPE Book_Master [<!ATTLIST Book xmlns:p CDATA "
+                                                                    "\"urn:p\">]><Book_Master>"));
+    writeFav(QStringLiteral("g.htm"), "x");
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    EXPECT_EQ(entriesOnDisk(engine->reportXmlPath()),
+              QList<ReportEntry>({{QString::fromUtf8("A\xc2\xa0Guide"), QString::fromUtf8("A\xc2\xa0Guide"), fav + "g.htm", "OK"}}));
+    ASSERT_EQ(boxTitles(), QStringList({kBook, kFinal}));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block variable not set: ") +
+                  fav + QStringLiteral("d.xml: declaration not allowed: <!ATTLIST Book xmlns:p ...>; a document may "
+                                       "declare only short text entities"));
+
+    // The favourites file over the configured limit.
+    qx::suite::factory().readLimits = [] { return qx::ReadLimits{1024}; };
+    writeToc(linkEntry("Good", "htm", "g.htm") + "<!-- " + QByteArray(1024, 'x') + " -->");
+    boxes.clear();
+    auto refused = make();
+    EXPECT_FALSE(run(*refused));
+    ASSERT_EQ(boxTitles(), QStringList{kWalk});
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Error in user favorites verification 91: Object variable or With block variable not set: ") +
+                  fav + QStringLiteral("QX_TOC.xml: the file is larger than 1 KB, the most that is read"));
+}
+
 TEST_F(CVerifyUserFavTest, EmptyFavouritesShow2011AndLeaveTheSkeleton)
 {
     const QByteArray toc = qx::test::TempDir::read(writeToc(""));

@@ -20,6 +20,8 @@ public:
     // has to stay inside the folder, since the store writes only the user's own
     // favourites: a name leading elsewhere raises 75.
     QString file(const QString& relative) const;
+    // Whether file() would accept the name.
+    bool contains(const QString& relative) const;
 
 private:
     QString location_;

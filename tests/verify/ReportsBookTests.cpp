@@ -1,0 +1,144 @@
+// Runs one after another over the suite's own store, as a user's favourites see them:
+// what a run leaves behind is what the next run reads.
+#include "VerifyFixture.h"
+
+#include "suite/IniSuite.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString kReports = QStringLiteral("User Favorites Verification Reports");
+const QString kStoreName = QStringLiteral("Verifying User Favorites Link");
+
+class ReportsBookTest : public CVerifyUserFavTest {
+protected:
+    void SetUp() override
+    {
+        CVerifyUserFavTest::SetUp();
+        QSettings ini(config, QSettings::IniFormat);
+        ini.setValue(QStringLiteral("FavoritesFolder/Location"), fav);
+        ini.setValue(QStringLiteral("ServerSettings/CurrentServer"), server);
+        ini.setValue(QStringLiteral("SettingsStore/ClientPath"), client);
+        ini.setValue(QStringLiteral("SystemInfo/UserName"), QStringLiteral("tester"));
+        ini.sync();
+        scope.reset();
+        scope = std::make_unique<qx::suite::ScopedFactory>(qx::suite::iniSuiteFactory(config));
+        writeFav(QStringLiteral("good.htm"), "x");
+        writeToc(linkEntry("Good", "htm", "good.htm"));
+    }
+
+    // One run, a minute after the previous one; its report's entries. The boxes are those
+    // of a good run, with the book check's own box first where told.
+    QList<ReportEntry> nextRun(bool bookBox = false)
+    {
+        now = now.addSecs(60);
+        boxes.clear();
+        auto engine = make();
+        EXPECT_TRUE(run(*engine)) << boxTitles().join(QLatin1Char('|')).toStdString();
+        QStringList titles{QStringLiteral("User Favorites Verification")};
+        if (bookBox)
+            titles.prepend(QStringLiteral("CVerifyUserFav::VerifyBookXmlFile"));
+        EXPECT_EQ(boxTitles(), titles);
+        reportNames << engine->reportFileName();
+        return entriesOnDisk(engine->reportXmlPath());
+    }
+
+    // The book file of the reports book, as QX_TOC.xml names it.
+    QString reportsBookFile() const
+    {
+        qx::xml::Document toc;
+        EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
+        const qx::xml::Node file = toc.selectSingleNode(
+            QStringLiteral("QX_Master/QX_Books/Book[Book_Name='%1']/Book_File").arg(kReports));
+        return file.isNull() ? QString() : fav + file.text();
+    }
+
+    // The entries a report should hold: the link, then every report filed before it.
+    QList<ReportEntry> expected(qsizetype filed) const
+    {
+        QList<ReportEntry> entries{{QStringLiteral("Good"), QStringLiteral("Good"), fav + QStringLiteral("good.htm"),
+                                    QStringLiteral("OK")}};
+        for (qsizetype i = 0; i < filed; ++i) {
+            // The name ends with a blank, which a node's text does not keep.
+            const QString& name = reportNames.at(i);
+            entries.append({kReports + QStringLiteral("-->") + name.trimmed(), name.trimmed(),
+                            fav + QStringLiteral("Verification_Report\\") + name + QStringLiteral(".html"),
+                            QStringLiteral("OK")});
+        }
+        return entries;
+    }
+
+    QString config = tmp.file(QStringLiteral("Corvane.ini"));
+    QStringList reportNames;
+};
+
+TEST_F(ReportsBookTest, LaterRunsFileUnderTheReportsBookAndDoNotReportIt)
+{
+    EXPECT_EQ(nextRun(), expected(0));
+    EXPECT_EQ(nextRun(), expected(1));
+    EXPECT_EQ(nextRun(), expected(2));
+}
+
+// A favourites folder written before the store carried the new name into its book file:
+// its next run brings the book file in line, and the runs after it read it so.
+TEST_F(ReportsBookTest, BookFileStillCarryingTheStoresNameComesRight)
+{
+    nextRun();
+    const QString bookFile = reportsBookFile();
+    ASSERT_FALSE(bookFile.isEmpty());
+    QByteArray old = qx::test::TempDir::read(bookFile);
+    old.replace(kReports.toUtf8(), kStoreName.toUtf8());
+    writeAt(bookFile, old);
+
+    nextRun();
+    qx::xml::Document book;
+    ASSERT_TRUE(book.load(bookFile));
+    EXPECT_EQ(book.selectSingleNode(QStringLiteral("Book_Master/Book/Book_Name")).text(), kReports);
+    EXPECT_EQ(nextRun(), expected(2));
+}
+
+// A reports book that lost its acronym or its book file is repaired by the next run,
+// which files its report there; the run shows the boxes of any good run.
+TEST_F(ReportsBookTest, BrokenReportsBookIsRepairedByTheNextRun)
+{
+    const struct {
+        const char* what;
+        std::function<void(const QString& bookFile)> breakIt;
+        qsizetype filedBefore;  // reports the repaired book still holds
+        bool bookBox;           // the walk tells of the broken book file before the repair
+    } cases[] = {
+        {"acronym removed",
+         [this](const QString&) {
+             QByteArray toc = qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml"));
+             toc.replace("<Book_Acro>QXUB1</Book_Acro>", "");
+             writeFav(QStringLiteral("QX_TOC.xml"), toc);
+         },
+         1, false},
+        {"book file removed", [](const QString& file) { QFile::remove(file); }, 0, true},
+        {"book file broken", [](const QString& file) { writeAt(file, "<Book_Master><Bo"); }, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(fav).removeRecursively();
+        writeFav(QStringLiteral("good.htm"), "x");
+        writeToc(linkEntry("Good", "htm", "good.htm"));
+        reportNames.clear();
+
+        nextRun();
+        const QString bookFile = reportsBookFile();
+        c.breakIt(bookFile);
+        const QByteArray broken = qx::test::TempDir::read(bookFile);
+
+        nextRun(c.bookBox);
+        if (QString(c.what) == QLatin1String("book file broken")) {
+            EXPECT_EQ(qx::test::TempDir::read(bookFile + QStringLiteral(".unreadable")), broken);
+        }
+        QList<ReportEntry> want = expected(2);
+        want.remove(1, 1 - c.filedBefore);
+        EXPECT_EQ(nextRun(), want);
+        EXPECT_EQ(reportsBookFile(), bookFile);
+    }
+}
+
+}  // namespace

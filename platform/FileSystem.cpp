@@ -128,6 +128,12 @@ QString FileSystem::hostPath(const QString& path) const
     return p;
 }
 
+QString FileSystem::displayPath(const QString& path) const
+{
+    const QString host = hostPath(path);
+    return host.startsWith(kNowhere) ? path : host;
+}
+
 bool FileSystem::FileExists(const QString& path) const
 {
     if (path.isEmpty())

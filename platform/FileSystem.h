@@ -16,6 +16,11 @@ public:
     explicit FileSystem(DriveTable drives = {});
 
     QString hostPath(const QString& path) const;
+    // The path as a user of this machine is shown it: hostPath(), the file that is
+    // actually read or written, in this system's separators. A path that names no place
+    // here (a URL, a network share, a drive without a root) is shown as written, since
+    // no local name stands for it.
+    QString displayPath(const QString& path) const;
 
     // A regular file (not a folder) exists at the path. Never raises.
     bool FileExists(const QString& path) const;

@@ -254,9 +254,12 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
         increment(mBadLinkCount);
     }
 
+    // The report tells where the tested file lies on this machine, not how the favourites
+    // spell it: a path a reader can paste into a file manager.
+    const QString shownPath = fs().displayPath(targetPath);
     Node link = mReportDoc->createElement(QStringLiteral("QX_Link"));
     const std::pair<const char*, const QString*> children[] = {
-        {"Link_Location", &location}, {"Link_Name", &linkName}, {"Link_Path", &targetPath}, {"Status", &status}};
+        {"Link_Location", &location}, {"Link_Name", &linkName}, {"Link_Path", &shownPath}, {"Status", &status}};
     for (const auto& [tag, text] : children) {
         Node child = mReportDoc->createElement(QLatin1String(tag));
         child.setText(*text);

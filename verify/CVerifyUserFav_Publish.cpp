@@ -88,7 +88,7 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
         // as untrusted and runs it without writes, network or reads outside its folder.
         if (!sheet.load(fs().hostPath(xslPath))) {
             throw qx::Error(qx::err::ObjectErrorBase + 1021,
-                            qx::LoadResString(1021) + QStringLiteral(": ") + xslPath,
+                            qx::LoadResString(1021) + QStringLiteral(": ") + fs().displayPath(xslPath),
                             QStringLiteral("CVerifyUserFav::TransformRprtXmltoHtml()"));
         }
         const QByteArray html = mReportDoc->transformNode(sheet);
@@ -152,7 +152,9 @@ void CVerifyUserFav::ChangeReportsNodeName()
 void CVerifyUserFav::ShowReportInQX()
 {
     try {
-        const QString message = qx::LoadResString(2004) + kCrLf2 + qx::LoadResString(2005) + kCrLf2 + htmlPath() +
+        // The page as it lies on this machine, ready to be pasted into a file manager.
+        const QString message = qx::LoadResString(2004) + kCrLf2 + qx::LoadResString(2005) + kCrLf2 +
+                                fs().displayPath(htmlPath()) +
                                 kCrLf2 + qx::LoadResString(2006) + QString::number(mBadLinkCount) + kCrLf2 +
                                 qx::LoadResString(2007);
         const qx::BoxAnswer answer = boxes_.show(message, QStringLiteral("User Favorites Verification"),

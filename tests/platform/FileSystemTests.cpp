@@ -32,8 +32,10 @@ TEST(FileSystem, HostPathMapping)
         {QStringLiteral("/home/u/Favorites\\QX_TOC.xml"), QStringLiteral("/home/u/Favorites/QX_TOC.xml")},
         {QStringLiteral("/home/u/file.xml"), QStringLiteral("/home/u/file.xml")},
     };
-    for (const auto& [in, out] : table)
+    for (const auto& [in, out] : table) {
         EXPECT_EQ(fs.hostPath(in), out) << in.toStdString();
+        EXPECT_EQ(fs.displayPath(in), out) << in.toStdString();
+    }
 
     // A drive with no root, a URL and a network share name nothing here.
     for (const QString& nowhere : {QStringLiteral("Q:\\x.xml"), QStringLiteral("http://host/x.xml"),
@@ -41,6 +43,7 @@ TEST(FileSystem, HostPathMapping)
         EXPECT_FALSE(fs.FileExists(nowhere));
         EXPECT_FALSE(fs.FolderExists(nowhere));
         EXPECT_FALSE(QFile::exists(fs.hostPath(nowhere))) << fs.hostPath(nowhere).toStdString();
+        EXPECT_EQ(fs.displayPath(nowhere), nowhere);  // no local name stands for it
     }
     EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(QStringLiteral("Q:\\new")); }), err::DeviceUnavailable);
     EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(QStringLiteral("Q:\\x.xml")); }), err::DeviceUnavailable);

@@ -87,7 +87,7 @@ TEST_F(CVerifyUserFavTest, MissingStyleSheetIsReportedAndNothingIsFiled)
     EXPECT_FALSE(run(*engine));
     ASSERT_EQ(boxes.boxes().size(), 1);
     const auto& box = boxes.boxes()[0];
-    const QString xsl = server + QStringLiteral("Docs\\_Global Information\\UserFav\\QX_VerifyReport.xsl");
+    const QString xsl = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
     EXPECT_EQ(box.text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: ") + xsl);
     EXPECT_EQ(box.title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
     EXPECT_EQ(box.icon, qx::BoxIcon::Information);
@@ -148,7 +148,7 @@ TEST_F(CVerifyUserFavTest, TransformOutputIsWrittenUnchangedBesideTheXml)
     QString html = host(engine->reportXmlPath());
     html.chop(4);
     EXPECT_EQ(qx::test::TempDir::read(html + QStringLiteral(".html")), QByteArray("Good=OK;Gone=Bad;"));
-    EXPECT_TRUE(boxes.boxes().last().text.contains(fav + QStringLiteral("Verification_Report\\") +
+    EXPECT_TRUE(boxes.boxes().last().text.contains(fav + QStringLiteral("Verification_Report/") +
                                                    engine->reportFileName() + QStringLiteral(".html\r\n")));
 }
 
@@ -169,7 +169,7 @@ TEST_F(CVerifyUserFavTest, FinalQuestionReadsExactly)
         ASSERT_TRUE(run(*engine));
         ASSERT_EQ(boxes.boxes().size(), 1);
         const auto& box = boxes.boxes()[0];
-        const QString html = fav + QStringLiteral("Verification_Report\\") + engine->reportFileName() +
+        const QString html = fav + QStringLiteral("Verification_Report/") + engine->reportFileName() +
                              QStringLiteral(".html");
         EXPECT_EQ(box.text, QStringLiteral(" User Favorite Verification Report is generated\r\n\r\n"
                                            "The generated report is saved in:\r\n\r\n") +

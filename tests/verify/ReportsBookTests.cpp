@@ -63,7 +63,7 @@ protected:
             // The name ends with a blank, which a node's text does not keep.
             const QString& name = reportNames.at(i);
             entries.append({kReports + QStringLiteral("-->") + name.trimmed(), name.trimmed(),
-                            fav + QStringLiteral("Verification_Report\\") + name + QStringLiteral(".html"),
+                            fav + QStringLiteral("Verification_Report/") + name + QStringLiteral(".html"),
                             QStringLiteral("OK")});
         }
         return entries;

@@ -49,6 +49,29 @@ TEST(FileSystem, HostPathMapping)
     EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(QStringLiteral("Q:\\x.xml")); }), err::DeviceUnavailable);
 }
 
+// Linux reads "//host/share" as the local "/host/share": a local file at that place must
+// not pass for the share's. The share here is named after a scratch folder, so that its
+// local alias really exists.
+TEST(FileSystem, ANetworkShareIsNeverTheLocalFolderOfTheSameName)
+{
+    test::TempDir dir;
+    const QString local = dir.write(QStringLiteral("share/Docs/index.htm"), "local");
+    ASSERT_TRUE(local.startsWith(QLatin1Char('/')));
+    const QString share = QStringLiteral("\\\\") + QString(local).mid(1).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QString shareFolder = share;
+    shareFolder.chop(QStringLiteral("\\index.htm").size());
+    ASSERT_TRUE(QFile::exists(QString(share).replace(QLatin1Char('\\'), QLatin1Char('/'))));  // the alias is there
+
+    const FileSystem fs;
+    EXPECT_FALSE(fs.FileExists(share));
+    EXPECT_FALSE(fs.FolderExists(shareFolder));
+    EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(share); }), err::FileNotFound);
+    EXPECT_NE(errorNumberOf([&] { fs.CreateTextFile(share, "written"); }), 0);
+    EXPECT_NE(errorNumberOf([&] { fs.CreateFolder(shareFolder + QStringLiteral("\\new")); }), 0);
+    EXPECT_EQ(test::TempDir::read(local), QByteArray("local"));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("share/Docs/new"))));
+}
+
 TEST(FileSystem, NamesBelowADriveIgnoreLetterCase)
 {
     // A CD without Rock Ridge shows its names in lower case.

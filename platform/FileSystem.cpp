@@ -1,10 +1,10 @@
 #include "FileSystem.h"
 
 #include "Error.h"
+#include "SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <filesystem>
@@ -182,23 +182,10 @@ void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) 
         raise(err::PathNotFound);
     if (host.startsWith(kNowhere))
         raise(isDrivePath(path) ? err::DeviceUnavailable : err::PathNotFound);
-    const QFileInfo info(host);
-    if (!QFileInfo(parentOf(host)).isDir())
-        raise(err::PathNotFound);
-    if (info.isDir())
-        raise(err::PathFileAccessError);
-    if (info.exists() && !info.isWritable())
-        raise(err::PermissionDenied);
-    QSaveFile file(host);
-    if (!file.open(QIODevice::WriteOnly)) {
-        raise(QFileInfo(parentOf(host)).isWritable() ? err::PathFileAccessError : err::PermissionDenied);
-    }
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        raise(err::DeviceIOError);
-    }
-    if (!file.commit())
-        raise(err::DeviceIOError);
+    SaveFile file(host);
+    file.open();
+    file.write(content);
+    file.commit();
 }
 
 QByteArray FileSystem::ReadAll(const QString& path) const

@@ -3,6 +3,7 @@
 #include "VerifyFixture.h"
 
 #include "suite/IniSuite.h"
+#include "support/FileSizeLimit.h"
 
 #include <QSettings>
 
@@ -138,6 +139,60 @@ TEST_F(ReportsBookTest, BrokenReportsBookIsRepairedByTheNextRun)
         want.remove(1, 1 - c.filedBefore);
         EXPECT_EQ(nextRun(), want);
         EXPECT_EQ(reportsBookFile(), bookFile);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that meets a full disk says so in the box of the save that failed, does not
+// offer a report, and leaves the favourites byte for byte: the kernel's file size limit
+// fails the writes here, on any machine.
+TEST_F(ReportsBookTest, AFullDiskNeverEmptiesTheFavourites)
+{
+    QByteArray many;
+    for (int i = 0; i < 400; ++i)
+        many += linkEntry("Link number " + QByteArray::number(i), "htm", "good.htm");
+    const QByteArray padding = "<!-- " + QByteArray(300000, 'p') + " -->";
+    const struct {
+        const char* what;
+        QByteArray entries;  // inside QX_Books
+        QByteArray prolog;   // before QX_Master
+        QString title;       // of the box that tells
+        rlim_t room = 64 * 1024;
+    } cases[] = {
+        // The report grows past the room left: its save fails.
+        {"report", many, {}, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()")},
+        // The favourites file is larger than the room left: the store cannot add the
+        // reports book, and the new book file goes again.
+        {"favourites file", linkEntry("Good", "htm", "good.htm"), padding,
+         QStringLiteral("CVerifyUserFav::AddVerifReporttoFav")},
+        // The same within a write buffer, where only the last flush meets the failure.
+        {"small favourites file", linkEntry("Good", "htm", "good.htm"), "<!-- " + QByteArray(5000, 'p') + " -->",
+         QStringLiteral("CVerifyUserFav::AddVerifReporttoFav"), 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(fav).removeRecursively();
+        writeFav(QStringLiteral("good.htm"), "x");
+        QByteArray toc = qx::test::TempDir::read(writeToc(c.entries));
+        toc.replace("<QX_Master>", c.prolog + "\n<QX_Master>");
+        writeFav(QStringLiteral("QX_TOC.xml"), toc);
+        const QStringList before = QDir(fav).entryList(QDir::Files | QDir::Hidden);
+        boxes.clear();
+        auto engine = make();
+        bool result = true;
+        {
+            const qx::test::FileSizeLimit fullDisk(c.room);
+            result = run(*engine);
+        }
+        EXPECT_FALSE(result);
+        ASSERT_EQ(boxes.boxes().size(), 1) << boxTitles().join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(boxes.boxes()[0].title, c.title);
+        EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral(" 61: Disk full"))) << boxes.boxes()[0].text;
+        EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
+        EXPECT_EQ(QDir(fav).entryList(QDir::Files | QDir::Hidden), before);
     }
 }
 

@@ -165,6 +165,8 @@ void FileSystem::CreateFolder(const QString& path) const
         raise(err::PathNotFound);
     if (fs::create_directory(target, ec))
         return;
+    if (!ec)
+        raise(58);  // made by someone else since the look above
     if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
         || ec == std::errc::read_only_file_system)
         raise(err::PermissionDenied);

@@ -1,5 +1,6 @@
 #include "IniConfig.h"
 
+#include "FavoritesLock.h"
 #include "platform/Error.h"
 
 #include <QDir>
@@ -183,6 +184,15 @@ std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, co
             return k;
     }
     return std::nullopt;
+}
+
+std::chrono::milliseconds IniConfig::favoritesLockWait() const
+{
+    bool ok = false;
+    const double seconds = text(QStringLiteral("FavoritesFolder/LockWait")).toDouble(&ok);
+    if (!ok || seconds < 0 || seconds > 3600)
+        return FavoritesLock::kDefaultWait;
+    return std::chrono::milliseconds(static_cast<qint64>(seconds * 1000));
 }
 
 QString IniConfig::favoritesLocation() const

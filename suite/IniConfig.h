@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace qx::suite {
@@ -41,6 +42,9 @@ public:
     DriveTable driveTable() const;
     // [DriveTypes] for a letter; empty when not configured.
     QString configuredDriveType(QChar letter) const;
+    // [FavoritesFolder] LockWait in seconds (fractions allowed); the default when absent
+    // or not a number of seconds from 0 to an hour.
+    std::chrono::milliseconds favoritesLockWait() const;
 
 private:
     QString path_;

@@ -1,5 +1,6 @@
 #include "IniFavoritesStore.h"
 
+#include "FavoritesLock.h"
 #include "FavoritesPaths.h"
 #include "IniServerSettings.h"
 #include "platform/Error.h"
@@ -238,13 +239,13 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
 
     const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
     const QString favoritesPath = folder.file(kFavoritesFile);
+    QDir().mkpath(folder.host());  // a failure shows up when locking
+    const FavoritesLock lock(folder.host(), config_.favoritesLockWait());
     xml::Document favorites;
-    if (QFileInfo::exists(favoritesPath)) {
+    if (QFileInfo::exists(favoritesPath))
         loadOrRaise(favorites, favoritesPath);
-    } else {
+    else
         favorites.loadXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><QX_Master><QX_Books/></QX_Master>");
-        QDir().mkpath(folder.host());  // a failure shows up when saving
-    }
     xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);
     xml::Node books = root.childElement(QStringLiteral("QX_Books"));
     if (books.isNull()) {
@@ -286,6 +287,9 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
 
     const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
     const QString favoritesPath = folder.file(kFavoritesFile);
+    if (!QFileInfo(folder.host()).isDir())
+        throw Error(err::FileNotFound, QStringLiteral("File not found: %1").arg(favoritesPath));
+    const FavoritesLock lock(folder.host(), config_.favoritesLockWait());
     xml::Document favorites;
     loadOrRaise(favorites, favoritesPath);
     const xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);

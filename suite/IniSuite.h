@@ -16,6 +16,8 @@ namespace qx::suite {
 //   [DriveRoots]     D=/media/cdrom0     [DriveTypes] D=CD-ROM drive
 //                    (no root configured: the mounted optical media, as D:, E:, ...)
 //   [System]         Directory
+//   [FavoritesFolder] LockWait: seconds a run waits for favourites another program is
+//                    writing (default 20)
 // A missing file means empty values, not an error; reading never creates it. Writing
 // replaces the whole file (comments are not kept) and raises 70 when it cannot.
 //

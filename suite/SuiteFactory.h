@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -23,6 +24,9 @@ struct SuiteFactory {
     std::function<std::unique_ptr<FavoritesStore>()> favoritesStore;
     std::function<DriveTable()> driveTable;           // empty: no drive mapped
     std::function<QString()> systemDirectory;         // empty: the platform default
+    // How long a run waits for the favourites that another program holds; empty: the
+    // default of FavoritesLock.
+    std::function<std::chrono::milliseconds()> favoritesLockWait;
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -51,5 +55,7 @@ std::unique_ptr<FavoritesStore> createFavoritesStore();
 FileSystem createFileSystem();
 // The system directory ending with a separator, or empty.
 QString systemDirectory();
+// How long to wait for favourites another program holds.
+std::chrono::milliseconds favoritesLockWait();
 
 }  // namespace qx::suite

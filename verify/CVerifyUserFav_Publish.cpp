@@ -6,7 +6,10 @@
 #include "platform/ErrorReport.h"
 #include "platform/Program.h"
 #include "platform/StringTable.h"
+#include "suite/FavoritesLock.h"
 #include "suite/SuiteFactory.h"
+
+#include <QFileInfo>
 
 using qx::xml::Node;
 
@@ -105,6 +108,12 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
 bool CVerifyUserFav::AddVerifReporttoFav()
 {
     try {
+        // Another run may be filing into the same favourites. From the look for the reports
+        // book to the last write this run holds them alone, and it looks at them as they
+        // are now, not as they were when the run began.
+        const QString tocFile = fs().hostPath(mTOCPath);
+        const qx::suite::FavoritesLock lock(QFileInfo(tocFile).absolutePath(), qx::suite::favoritesLockWait());
+        mTOCDoc->load(tocFile);
         const Node found = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, QStringLiteral("Book_Name")));
         const auto store = qx::suite::createFavoritesStore();
         if (found.isNull()) {

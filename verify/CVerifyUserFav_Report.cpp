@@ -23,8 +23,15 @@ bool CVerifyUserFav::CheckReportXmlFile()
 {
     try {
         QString folder = qx::suite::createFavoritesFolder()->Location() + kReportFolder;
-        if (!fs().FolderExists(folder))
-            fs().CreateFolder(folder);
+        if (!fs().FolderExists(folder)) {
+            try {
+                fs().CreateFolder(folder);
+            } catch (const qx::Error&) {
+                // Another run at the same time may have made it since the look above.
+                if (!fs().FolderExists(folder))
+                    throw;
+            }
+        }
         FormReportFileName();
         folder = AppendBackSlash(folder);
         CreateReportXmlFile(folder + mReportFileName + QStringLiteral(".xml"));

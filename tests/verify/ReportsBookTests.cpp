@@ -2,9 +2,11 @@
 // what a run leaves behind is what the next run reads.
 #include "VerifyFixture.h"
 
+#include "suite/FavoritesLock.h"
 #include "suite/IniSuite.h"
 #include "support/FileSizeLimit.h"
 
+#include <QProcess>
 #include <QSettings>
 
 namespace {
@@ -194,6 +196,119 @@ TEST_F(ReportsBookTest, AFullDiskNeverEmptiesTheFavourites)
         EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
         EXPECT_EQ(QDir(fav).entryList(QDir::Files | QDir::Hidden), before);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A process that holds the favourites lock until it is ended.
+class LockHolder {
+public:
+    explicit LockHolder(const QString& folder)
+    {
+        process_.start(QStringLiteral(VERIFY_RUN_HELPER), {QStringLiteral("--hold"), folder});
+        held_ = process_.waitForReadyRead(10000) && process_.readAll().startsWith("held");
+    }
+    ~LockHolder()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+    bool held() const { return held_; }
+    // Ends it as a crash would: no chance to remove its lock file.
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+    }
+
+private:
+    QProcess process_;
+    bool held_ = false;
+};
+
+// Two runs at once on the same favourites, fifty times over, with and without a reports
+// book to begin with: every report is filed once, and there is one reports book.
+TEST_F(ReportsBookTest, RunsAtTheSameTimeFileEveryReportOnceUnderOneReportsBook)
+{
+    const auto startRun = [this](QProcess& process, int minute) {
+        process.start(QStringLiteral(VERIFY_RUN_HELPER), {config, QString::number(minute)});
+    };
+    int minute = 0;
+    for (int trial = 0; trial < 50; ++trial) {
+        SCOPED_TRACE(trial);
+        QDir(fav).removeRecursively();
+        writeFav(QStringLiteral("good.htm"), "x");
+        writeToc(linkEntry("Good", "htm", "good.htm"));
+        if (trial % 2 == 1) {
+            QProcess first;
+            startRun(first, ++minute);
+            ASSERT_TRUE(first.waitForFinished(60000));
+            ASSERT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
+        }
+        QProcess a, b;
+        startRun(a, ++minute);
+        startRun(b, ++minute);
+        ASSERT_TRUE(a.waitForFinished(60000));
+        ASSERT_TRUE(b.waitForFinished(60000));
+        EXPECT_EQ(a.exitCode(), 0) << a.readAllStandardError().toStdString();
+        EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
+
+        qx::xml::Document toc;
+        ASSERT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
+        QStringList names;
+        for (const qx::xml::Node& book : toc.selectSingleNode(QStringLiteral("QX_Master/QX_Books")).childNodes())
+            names << book.childElement(QStringLiteral("Book_Name")).text();
+        EXPECT_EQ(names, QStringList({QStringLiteral("Good"), kReports}));
+
+        QStringList filed;
+        qx::xml::Document book;
+        ASSERT_TRUE(book.load(reportsBookFile()));
+        for (const qx::xml::Node& heading : book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes())
+            filed << heading.childElement(QStringLiteral("HFile")).text();
+        filed.sort();
+        QStringList written = QDir(fav + QStringLiteral("Verification_Report")).entryList({QStringLiteral("*.html")});
+        for (QString& page : written)
+            page.prepend(QStringLiteral("Verification_Report\\"));
+        EXPECT_EQ(written.size(), trial % 2 == 1 ? 3 : 2);
+        EXPECT_EQ(filed, written);
+    }
+}
+
+// A run that finds the favourites held by another program waits a while, then says so in
+// the box of the filing and leaves them as they are.
+TEST_F(ReportsBookTest, ASecondRunWaitsThenSaysTheFavouritesAreInUse)
+{
+    QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/LockWait"), QStringLiteral("0.5"));
+    nextRun();
+    const QByteArray toc = qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml"));
+    const QByteArray book = qx::test::TempDir::read(reportsBookFile());
+    LockHolder holder(fav);
+    ASSERT_TRUE(holder.held());
+
+    boxes.clear();
+    auto engine = make();
+    EXPECT_FALSE(run(*engine));
+    ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("CVerifyUserFav::AddVerifReporttoFav")});
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(
+        QStringLiteral("Error in adding report file to favorite infrastructure 70: The favourites in ")));
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("are in use by another program")));
+    EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
+    EXPECT_EQ(qx::test::TempDir::read(reportsBookFile()), book);
+}
+
+// A run killed while it held the favourites does not keep the next run out.
+TEST_F(ReportsBookTest, ALockLeftByAProgramThatEndedIsTakenOver)
+{
+    QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/LockWait"), QStringLiteral("0.5"));
+    LockHolder holder(fav);
+    ASSERT_TRUE(holder.held());
+    holder.kill();
+    ASSERT_TRUE(QFileInfo::exists(qx::suite::FavoritesLock::lockFileOf(fav)));
+    EXPECT_EQ(nextRun(), expected(0));
+    EXPECT_EQ(nextRun(), expected(1));
+    EXPECT_FALSE(QFileInfo::exists(qx::suite::FavoritesLock::lockFileOf(fav)));
 }
 
 }  // namespace

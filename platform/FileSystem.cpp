@@ -190,6 +190,45 @@ void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) 
     file.commit();
 }
 
+namespace {
+
+// The real folder, every link resolved; empty when it does not exist.
+QString realFolder(const QString& hostFolder)
+{
+    return QFileInfo(hostFolder.isEmpty() ? QStringLiteral(".") : hostFolder).canonicalFilePath();
+}
+
+bool within(const QString& real, const QString& realRoot)
+{
+    if (real.isEmpty() || realRoot.isEmpty())
+        return false;
+    return real == realRoot || real.startsWith(realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/'));
+}
+
+}  // namespace
+
+void FileSystem::requireInside(const QString& path, const QString& folder) const
+{
+    const QString host = hostPath(path);
+    const QString name = QFileInfo(host).fileName();
+    const QString parent = realFolder(parentOf(host));
+    if (parent.isEmpty())
+        return;  // a folder that does not exist takes no file; the write itself says so
+    if (name != QLatin1String("..") && name != QLatin1String(".") && within(parent, realFolder(hostPath(folder))))
+        return;
+    throw Error(err::PathFileAccessError,
+                QStringLiteral("\"%1\" lies outside the favourites folder \"%2\"; nothing is written there.")
+                    .arg(displayPath(path), displayPath(folder)));
+}
+
+bool FileSystem::isInside(const QString& path, const QString& folder) const
+{
+    const QString host = hostPath(path);
+    const QFileInfo info(host);
+    const QString real = info.exists() ? info.canonicalFilePath() : realFolder(parentOf(host));
+    return within(real, realFolder(hostPath(folder)));
+}
+
 QByteArray FileSystem::ReadAll(const QString& path) const
 {
     const QString host = hostPath(path);

@@ -33,6 +33,15 @@ public:
     // The whole content; raises 53 when missing, 70 when unreadable, 62 when empty.
     QByteArray ReadAll(const QString& path) const;
 
+    // Raises 75 unless a file written at the path lands inside the folder, both taken
+    // with every link resolved: a folder on the way that is a link leading elsewhere is
+    // refused. A link at the file's own name is no concern of writing, which replaces it
+    // (CreateTextFile, xml::Document::save); isInside() tells where a link there leads.
+    void requireInside(const QString& path, const QString& folder) const;
+    // Whether the file at the path, followed through every link, lies inside the folder
+    // (true for a path that does not exist when its folder is inside).
+    bool isInside(const QString& path, const QString& folder) const;
+
     const DriveTable& drives() const { return drives_; }
 
 private:

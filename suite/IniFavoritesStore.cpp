@@ -154,7 +154,7 @@ xml::Node onlyBookWithoutAcronym(const xml::Node& books, const FavoritesPaths& f
             if (!folder.contains(file.text()))
                 continue;
             xml::Document book;
-            if (book.load(folder.file(file.text())) && book.documentElement().nodeName() == QLatin1String("Book_Master")
+            if (folder.holds(folder.file(file.text())) && book.load(folder.file(file.text())) && book.documentElement().nodeName() == QLatin1String("Book_Master")
                 && !isStoreLayout(book.documentElement().childElement(QStringLiteral("Book")), file.text()))
                 continue;
         }
@@ -261,6 +261,8 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
         throw Error(err::InvalidProcedureCall,
                     QStringLiteral("The book name \"%1\" cannot be stored: %2").arg(bookName, book.parseError()));
     const QString bookPath = folder.file(bookFile);
+    folder.requireWritable(bookPath);
+    folder.requireWritable(favoritesPath);
     book.save(bookPath);
 
     xml::Node entry = favorites.createElement(QStringLiteral("Book"));
@@ -332,7 +334,10 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
     QString keptPath;
     if (!NamesInUse::occupied(bookPath)) {
         freshBook = true;
-    } else if (!book.load(bookPath) || book.documentElement().nodeName() != QLatin1String("Book_Master")) {
+    } else if (!folder.holds(bookPath) || !book.load(bookPath)
+               || book.documentElement().nodeName() != QLatin1String("Book_Master")) {
+        // A link leading out of the favourites is not read: it is kept aside like a file
+        // that cannot be read, and the book gets a file of its own.
         keptPath = keptName(bookPath);
         freshBook = true;
     }
@@ -357,8 +362,11 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
     if (fileHeading(book, bookRoot, relativePath, displayName))
         bookChanged = true;
 
-    if (favoritesChanged)
+    folder.requireWritable(bookPath);
+    if (favoritesChanged) {
+        folder.requireWritable(favoritesPath);
         favorites.save(favoritesPath);
+    }
     if (bookChanged) {
         if (!keptPath.isEmpty() && !QFile::rename(bookPath, keptPath))
             throw Error(err::PathFileAccessError,

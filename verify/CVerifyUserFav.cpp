@@ -6,6 +6,8 @@
 #include "platform/StringTable.h"
 #include "suite/SuiteFactory.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <limits>
 
@@ -111,6 +113,11 @@ const qx::FileSystem& CVerifyUserFav::fs()
     return *fs_;
 }
 
+void CVerifyUserFav::requireInsideFavorites(const QString& path)
+{
+    fs().requireInside(path, QFileInfo(fs().hostPath(mTOCPath)).absolutePath());
+}
+
 // Handling: report, number only, critical icon; both documents released.
 void CVerifyUserFav::Class_Initialize()
 {
@@ -195,6 +202,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
                 return false;
         }
 
+        requireInsideFavorites(mReportXmlPath);
         mReportDoc->save(fs().hostPath(mReportXmlPath));
 
         if (TransformRprtXmltoHtml() && AddVerifReporttoFav()) {

@@ -98,6 +98,10 @@ private:
     QString htmlPath() const;
     // The file-system object of this run (drive names mapped through the suite's table).
     const qx::FileSystem& fs();
+    // Raises 75 unless a file written at the path lands inside the favourites folder (the
+    // folder of QX_TOC.xml), links resolved: a shared folder must not lead a run's writes
+    // elsewhere.
+    void requireInsideFavorites(const QString& path);
 
     qx::MessageBoxes& boxes_;
     QString& errMsg_;

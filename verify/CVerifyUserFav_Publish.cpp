@@ -95,6 +95,7 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
                             QStringLiteral("CVerifyUserFav::TransformRprtXmltoHtml()"));
         }
         const QByteArray html = mReportDoc->transformNode(sheet);
+        requireInsideFavorites(htmlPath());
         fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
         return true;
     } catch (...) {
@@ -149,6 +150,7 @@ void CVerifyUserFav::ChangeReportsNodeName()
         if (name.isNull())
             throw qx::classicError(qx::err::ObjectVariableNotSet);
         name.setText(kReportsBookName);
+        requireInsideFavorites(mTOCPath);
         mTOCDoc->save(fs().hostPath(mTOCPath));  // replaced atomically
     } catch (...) {
         qx::Reporter(boxes_, errMsg_)
@@ -171,6 +173,15 @@ void CVerifyUserFav::ShowReportInQX()
         if (answer != qx::BoxAnswer::Yes)
             return;
 
+        // The target goes to the viewer as an argument of its own; one that begins like an
+        // option ("-", from an acronym in a shared favourites file) could make the viewer
+        // do something else than show a report.
+        if (mReportTarget.startsWith(QLatin1Char('-'))) {
+            throw qx::Error(qx::err::InvalidProcedureCall,
+                            QStringLiteral("The report target \"%1\" could be taken for an option by the viewer; "
+                                           "it is not started.")
+                                .arg(mReportTarget));
+        }
         const QString program = qx::suite::createSettingsStore()->ClientPath() + kViewerProgram;
         // A program and its argument list, never a command string: blanks, quotes or
         // semicolons in the client path or the report name stay inert.

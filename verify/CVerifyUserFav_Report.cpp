@@ -88,6 +88,7 @@ void CVerifyUserFav::CreateReportXmlFile(const QString& path)
         writer.endElement(QStringLiteral("QX_VerifyReport"));
 
         text += writer.output();
+        requireInsideFavorites(path);
         fs().CreateTextFile(path, text);  // replaced atomically
         mReportXmlPath = path;
     } catch (...) {

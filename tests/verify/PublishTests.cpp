@@ -265,3 +265,24 @@ TEST_F(CVerifyUserFavTest, SampleStyleSheetPutsTotalsAndBadLinksFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// An acronym that the viewer could take for an option is not handed to it.
+TEST_F(CVerifyUserFavTest, ATargetThatLooksLikeAnOptionIsNotGivenToTheViewer)
+{
+    writeViewer();
+    writeToc(linkEntry("Good", "htm", "good.htm") + bookEntry("User Favorites Verification Reports", "R.xml", "--help"));
+    writeFav(QStringLiteral("R.xml"), bookFile("User Favorites Verification Reports", "htm", "r.htm", {}));
+    boxes.queueAnswer(qx::BoxAnswer::Yes);
+    auto engine = make();
+    EXPECT_TRUE(run(*engine));  // produced and offered; only the viewer is refused
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("CVerifyUserFav::ShowReportInQX"));
+    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Error in launching the QX Delivery Engine 5: ")));
+    EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("\"--help@qx@")));
+    EXPECT_TRUE(engine->viewerCommandLine().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(client + QStringLiteral("argv.txt")));
+}
+
+}  // namespace

@@ -312,3 +312,88 @@ TEST_F(ReportsBookTest, ALockLeftByAProgramThatEndedIsTakenOver)
 }
 
 }  // namespace
+
+namespace {
+
+// Links planted in a shared favourites folder never lead a run's writes elsewhere: a link
+// at a file's own name is replaced by the file, a folder that leads out takes nothing.
+TEST_F(ReportsBookTest, PlantedLinksNeverLeadAWriteOutOfTheFavourites)
+{
+    const QString outside = tmp.mkdir(QStringLiteral("outside")) + QLatin1Char('/');
+    const QString victim = outside + QStringLiteral("victim.xml");
+    // A victim that reads as a book or as favourites, so that nothing refuses it early.
+    const QByteArray victimText = bookFile("Victim", "htm", "v.htm", {});
+    const QString name = QStringLiteral("QX_VerifyReport_5_24_2006_10_31_45 ");  // the first run's report
+    const auto plant = [](const QString& link, const QString& target) {
+        QFile::remove(link);
+        QDir().mkpath(QFileInfo(link).absolutePath());
+        ASSERT_TRUE(QFile::link(target, link)) << link.toStdString();
+    };
+    const struct {
+        const char* what;
+        std::function<QString()> setUp;  // plants the link; returns the name it stands at
+    } cases[] = {
+        {"report", [&] {
+             const QString at = fav + QStringLiteral("Verification_Report/") + name + QStringLiteral(".xml");
+             plant(at, victim);
+             return at;
+         }},
+        {"page", [&] {
+             const QString at = fav + QStringLiteral("Verification_Report/") + name + QStringLiteral(".html");
+             plant(at, victim);
+             return at;
+         }},
+        {"reports book file", [&] {
+             nextRun();
+             reportNames.clear();
+             const QString at = reportsBookFile();
+             plant(at, victim);
+             return at;
+         }},
+        {"favourites file", [&] {
+             const QString at = fav + QStringLiteral("QX_TOC.xml");
+             writeAt(outside + QStringLiteral("toc.xml"), qx::test::TempDir::read(at));
+             plant(at, outside + QStringLiteral("toc.xml"));
+             return at;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(fav).removeRecursively();
+        QDir(outside).removeRecursively();
+        QDir().mkpath(outside);
+        writeAt(victim, victimText);
+        writeFav(QStringLiteral("good.htm"), "x");
+        writeToc(linkEntry("Good", "htm", "good.htm"));
+        now = QDateTime(QDate(2006, 5, 24), QTime(10, 30, 45));
+        const QString at = c.setUp();
+        const QByteArray outsideBefore = qx::test::TempDir::read(outside + QStringLiteral("toc.xml"));
+
+        nextRun();
+        EXPECT_EQ(qx::test::TempDir::read(victim), victimText);
+        EXPECT_EQ(qx::test::TempDir::read(outside + QStringLiteral("toc.xml")), outsideBefore);
+        const QFileInfo replaced(at);
+        EXPECT_FALSE(replaced.isSymLink());
+        EXPECT_TRUE(replaced.isFile());
+        EXPECT_FALSE(qx::test::TempDir::read(at).contains("Victim"));  // nothing read through the link either
+        EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden).size(), outsideBefore.isNull() ? 1 : 2);
+    }
+}
+
+// A report folder that is a link leading out of the favourites takes no report: the run
+// says so when it makes the report file, and ends.
+TEST_F(ReportsBookTest, AReportFolderLeadingOutOfTheFavouritesTakesNothing)
+{
+    const QString outside = tmp.mkdir(QStringLiteral("outside"));
+    ASSERT_TRUE(QFile::link(outside, fav + QStringLiteral("Verification_Report")));
+    boxes.clear();
+    auto engine = make();
+    EXPECT_FALSE(run(*engine));
+    ASSERT_FALSE(boxes.boxes().isEmpty());
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::CreateReportXmlFile"));
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral(" 75: "))) << boxes.boxes()[0].text;
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("lies outside the favourites folder")));
+    EXPECT_TRUE(QDir(outside).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+}  // namespace

@@ -176,6 +176,25 @@ xml::Node ensureChild(xml::Document& doc, xml::Node parent, const QString& name)
     return child;
 }
 
+// A favourites entry of that name, with an acronym, whose book file the store wrote under
+// that name and nobody has renamed.
+bool isUnfinishedStoreBook(const xml::Node& entry, const QString& bookName, const FavoritesPaths& folder)
+{
+    const xml::Node name = entry.childElement(QStringLiteral("Book_Name"));
+    const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
+    const xml::Node file = entry.childElement(QStringLiteral("Book_File"));
+    if (name.isNull() || name.text() != bookName.trimmed() || acro.isNull() || acro.text().isEmpty() || file.isNull()
+        || file.attribute(QStringLiteral("type")) || !folder.contains(file.text()))
+        return false;
+    const QString path = folder.file(file.text());
+    xml::Document book;
+    if (!folder.holds(path) || !book.load(path))
+        return false;
+    const xml::Node bookElement = book.documentElement().childElement(QStringLiteral("Book"));
+    return book.documentElement().nodeName() == QLatin1String("Book_Master") && isStoreLayout(bookElement, file.text())
+        && bookElement.childElement(QStringLiteral("Book_Name")).text() == bookName.trimmed();
+}
+
 // A free name beside the file, for keeping a copy of it that is never deleted.
 QString keptName(const QString& path)
 {
@@ -251,6 +270,14 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
     if (books.isNull()) {
         books = favorites.createElement(QStringLiteral("QX_Books"));
         root.appendChild(books);
+    }
+
+    // A book this store made under the same name and nobody renamed since is one whose
+    // making was cut short (its owner renames it right after): it is that book again,
+    // not a second one.
+    for (const xml::Node& existing : books.childNodes()) {
+        if (existing.isElement() && isUnfinishedStoreBook(existing, bookName, folder))
+            return;
     }
 
     const QString acronym = NamesInUse(books).freshAcronym(folder, true);

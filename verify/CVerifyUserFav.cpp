@@ -129,7 +129,10 @@ void CVerifyUserFav::Class_Initialize()
         if (!CheckReportXmlFile())
             return;
         mReportDoc = std::make_unique<qx::xml::Document>();
-        mReportDoc->load(fs().hostPath(mReportXmlPath));
+        if (reportSkeleton_.isEmpty())
+            mReportDoc->load(fs().hostPath(mReportXmlPath));
+        else
+            mReportDoc->loadXml(reportSkeleton_);
     } catch (...) {
         mTOCDoc.reset();
         mReportDoc.reset();

@@ -117,4 +117,7 @@ private:
     qint16 mBadLinkCount = 0;
 
     QString mViewerCommandLine;
+    // The report skeleton, kept when a file of the report's name was there already: the
+    // run starts from it and leaves that file alone until its own report is complete.
+    QByteArray reportSkeleton_;
 };

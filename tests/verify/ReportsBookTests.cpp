@@ -397,3 +397,30 @@ TEST_F(ReportsBookTest, AReportFolderLeadingOutOfTheFavouritesTakesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A run killed between the store making the reports book and the rename leaves a book
+// under the store's name: the next run finishes that book instead of making a second one.
+TEST_F(ReportsBookTest, AReportsBookLeftHalfMadeIsFinishedNotDuplicated)
+{
+    qx::suite::iniSuiteFactory(config).favoritesStore()->AddNodeToFav(CVerifyUserFav::kFavoritesLink);
+    const auto bookNames = [this] {
+        qx::xml::Document toc;
+        EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
+        QStringList names;
+        for (const qx::xml::Node& book : toc.selectSingleNode(QStringLiteral("QX_Master/QX_Books")).childNodes())
+            names << book.childElement(QStringLiteral("Book_Name")).text();
+        return names;
+    };
+    ASSERT_EQ(bookNames(), QStringList({QStringLiteral("Good"), kStoreName}));
+
+    nextRun();  // its walk still reads the book under the store's name
+    EXPECT_EQ(bookNames(), QStringList({QStringLiteral("Good"), kReports}));
+    EXPECT_EQ(nextRun(), expected(1));
+    EXPECT_EQ(nextRun(), expected(2));
+    EXPECT_EQ(bookNames(), QStringList({QStringLiteral("Good"), kReports}));
+    EXPECT_EQ(QDir(fav).entryList({QStringLiteral("QXUB*")}, QDir::Files), QStringList{QStringLiteral("QXUB1.xml")});
+}
+
+}  // namespace

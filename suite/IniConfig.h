@@ -14,7 +14,8 @@ namespace qx::suite {
 // (values already read are reused while its size, times and inode stay the same), so a
 // value written by one component or another process is read by the next call; a missing
 // file reads as empty and is not created by reading. Writes are flushed at once and raise
-// 70 when the file cannot be written.
+// 70 when the file cannot be written, 61 when the disk is full; a write that fails leaves
+// the file as it was.
 class IniConfig {
 public:
     explicit IniConfig(QString path) : path_(std::move(path)) {}

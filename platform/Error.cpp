@@ -26,6 +26,7 @@ QString classicDescription(long number)
     case err::FileNotFound: return QStringLiteral("File not found");
     case err::DeviceIOError: return QStringLiteral("Device I/O error");
     case 58: return QStringLiteral("File already exists");
+    case err::DiskFull: return QStringLiteral("Disk full");
     case err::InputPastEndOfFile: return QStringLiteral("Input past end of file");
     case err::DeviceUnavailable: return QStringLiteral("Device unavailable");
     case err::PermissionDenied: return QStringLiteral("Permission denied");

@@ -39,6 +39,7 @@ inline constexpr long SubscriptOutOfRange = 9;
 inline constexpr long TypeMismatch = 13;
 inline constexpr long FileNotFound = 53;
 inline constexpr long DeviceIOError = 57;
+inline constexpr long DiskFull = 61;
 inline constexpr long InputPastEndOfFile = 62;
 inline constexpr long DeviceUnavailable = 68;
 inline constexpr long PermissionDenied = 70;

@@ -1,10 +1,10 @@
 #include "FileSystem.h"
 
 #include "Error.h"
+#include "SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <filesystem>
@@ -128,6 +128,12 @@ QString FileSystem::hostPath(const QString& path) const
     return p;
 }
 
+QString FileSystem::displayPath(const QString& path) const
+{
+    const QString host = hostPath(path);
+    return host.startsWith(kNowhere) ? path : host;
+}
+
 bool FileSystem::FileExists(const QString& path) const
 {
     if (path.isEmpty())
@@ -159,6 +165,8 @@ void FileSystem::CreateFolder(const QString& path) const
         raise(err::PathNotFound);
     if (fs::create_directory(target, ec))
         return;
+    if (!ec)
+        raise(58);  // made by someone else since the look above
     if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
         || ec == std::errc::read_only_file_system)
         raise(err::PermissionDenied);
@@ -176,23 +184,49 @@ void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) 
         raise(err::PathNotFound);
     if (host.startsWith(kNowhere))
         raise(isDrivePath(path) ? err::DeviceUnavailable : err::PathNotFound);
+    SaveFile file(host);
+    file.open();
+    file.write(content);
+    file.commit();
+}
+
+namespace {
+
+// The real folder, every link resolved; empty when it does not exist.
+QString realFolder(const QString& hostFolder)
+{
+    return QFileInfo(hostFolder.isEmpty() ? QStringLiteral(".") : hostFolder).canonicalFilePath();
+}
+
+bool within(const QString& real, const QString& realRoot)
+{
+    if (real.isEmpty() || realRoot.isEmpty())
+        return false;
+    return real == realRoot || real.startsWith(realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/'));
+}
+
+}  // namespace
+
+void FileSystem::requireInside(const QString& path, const QString& folder) const
+{
+    const QString host = hostPath(path);
+    const QString name = QFileInfo(host).fileName();
+    const QString parent = realFolder(parentOf(host));
+    if (parent.isEmpty())
+        return;  // a folder that does not exist takes no file; the write itself says so
+    if (name != QLatin1String("..") && name != QLatin1String(".") && within(parent, realFolder(hostPath(folder))))
+        return;
+    throw Error(err::PathFileAccessError,
+                QStringLiteral("\"%1\" lies outside the favourites folder \"%2\"; nothing is written there.")
+                    .arg(displayPath(path), displayPath(folder)));
+}
+
+bool FileSystem::isInside(const QString& path, const QString& folder) const
+{
+    const QString host = hostPath(path);
     const QFileInfo info(host);
-    if (!QFileInfo(parentOf(host)).isDir())
-        raise(err::PathNotFound);
-    if (info.isDir())
-        raise(err::PathFileAccessError);
-    if (info.exists() && !info.isWritable())
-        raise(err::PermissionDenied);
-    QSaveFile file(host);
-    if (!file.open(QIODevice::WriteOnly)) {
-        raise(QFileInfo(parentOf(host)).isWritable() ? err::PathFileAccessError : err::PermissionDenied);
-    }
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        raise(err::DeviceIOError);
-    }
-    if (!file.commit())
-        raise(err::DeviceIOError);
+    const QString real = info.exists() ? info.canonicalFilePath() : realFolder(parentOf(host));
+    return within(real, realFolder(hostPath(folder)));
 }
 
 QByteArray FileSystem::ReadAll(const QString& path) const

@@ -17,6 +17,11 @@ public:
     explicit FileSystem(DriveTable drives = {}, qint64 readLimit = ReadLimits::kDefaultFileSize);
 
     QString hostPath(const QString& path) const;
+    // The path as a user of this machine is shown it: hostPath(), the file that is
+    // actually read or written, in this system's separators. A path that names no place
+    // here (a URL, a network share, a drive without a root) is shown as written, since
+    // no local name stands for it.
+    QString displayPath(const QString& path) const;
 
     // A regular file (not a folder) exists at the path. Never raises.
     bool FileExists(const QString& path) const;
@@ -29,6 +34,15 @@ public:
     // The whole content; raises 53 when missing, 70 when unreadable, 62 when empty, 7
     // (out of memory) when larger than the read limit, before reading any of it.
     QByteArray ReadAll(const QString& path) const;
+
+    // Raises 75 unless a file written at the path lands inside the folder, both taken
+    // with every link resolved: a folder on the way that is a link leading elsewhere is
+    // refused. A link at the file's own name is no concern of writing, which replaces it
+    // (CreateTextFile, xml::Document::save); isInside() tells where a link there leads.
+    void requireInside(const QString& path, const QString& folder) const;
+    // Whether the file at the path, followed through every link, lies inside the folder
+    // (true for a path that does not exist when its folder is inside).
+    bool isInside(const QString& path, const QString& folder) const;
 
     const DriveTable& drives() const { return drives_; }
 

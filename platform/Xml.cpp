@@ -1,11 +1,10 @@
 #include "Xml.h"
 
 #include "Error.h"
+#include "SaveFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QScopeGuard>
 #include <QUrl>
 
 #include <libexslt/exslt.h>
@@ -882,15 +881,15 @@ QByteArray serialise(xmlDocPtr doc)
     return QByteArray(reinterpret_cast<const char*>(buffer.get()), size);
 }
 
-int writeToDevice(void* device, const char* buffer, int length)
+int writeToFile(void* file, const char* buffer, int length)
 {
-    return static_cast<QIODevice*>(device)->write(buffer, length) == length ? length : -1;
+    return static_cast<SaveFile*>(file)->write(buffer, length) ? length : -1;
 }
 
-// The same bytes as serialise(), written to an open device; false when a write failed.
-bool serialiseTo(xmlDocPtr doc, QIODevice& device)
+// The same bytes as serialise(), written to an open file; false when a write failed.
+bool serialiseTo(xmlDocPtr doc, SaveFile& file)
 {
-    xmlSaveCtxtPtr save = xmlSaveToIO(writeToDevice, nullptr, &device, "UTF-8", XML_SAVE_FORMAT);
+    xmlSaveCtxtPtr save = xmlSaveToIO(writeToFile, nullptr, &file, "UTF-8", XML_SAVE_FORMAT);
     if (!save)
         throw classicError(err::OutOfMemory);
     const long written = xmlSaveDoc(save, doc);
@@ -1170,25 +1169,15 @@ QByteArray Document::toXml() const { return serialise(d_->doc.get()); }
 
 void Document::save(const QString& path) const
 {
-    const QFileInfo info(path);
-    const QFileInfo folder(info.absolutePath());
-    if (path.isEmpty() || !folder.isDir())
-        throw classicError(err::PathNotFound);
-    if (info.isDir())
-        throw classicError(err::PathFileAccessError);
-    if (info.exists() && !info.isWritable())
-        throw classicError(err::PermissionDenied);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw classicError(folder.isWritable() ? err::PathFileAccessError : err::PermissionDenied);
+    SaveFile file(path);
+    file.open();
     // Streamed into the file as toXml() would give it: a large report is never held
-    // twice in memory.
-    if (!serialiseTo(d_->doc.get(), file)) {
-        file.cancelWriting();
+    // twice in memory. A failed write leaves the old file as it was; commit() tells why.
+    if (!serialiseTo(d_->doc.get(), file) && !file.writeFailed()) {
+        file.cancel();
         throw classicError(err::PathFileAccessError);
     }
-    if (!file.commit())
-        throw classicError(err::PathFileAccessError);
+    file.commit();
 }
 
 Node Document::documentElement() const

@@ -16,6 +16,11 @@ FavoritesPaths::FavoritesPaths(QString location, DriveTable drives)
         host_ += QLatin1Char('/');
 }
 
+bool FavoritesPaths::contains(const QString& relative) const
+{
+    return QDir::cleanPath(files_.hostPath(location_ + relative)).startsWith(host_);
+}
+
 QString FavoritesPaths::file(const QString& relative) const
 {
     const QString path = QDir::cleanPath(files_.hostPath(location_ + relative));

@@ -1,11 +1,17 @@
 #include "IniConfig.h"
 
+#include "FavoritesLock.h"
 #include "platform/Error.h"
+
+#include "platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QVariant>
 
 #include <sys/stat.h>
@@ -160,15 +166,68 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
     // Our own write changes the file's stamp too; forgetting it at once also covers a
     // write that fails half-way.
     ValueCache::instance().forget(path_);
-    QSettings s(path_, QSettings::IniFormat);
-    for (const auto& [key, value] : values)
-        s.setValue(key, value);
-    s.sync();
-    ValueCache::instance().forget(path_);
-    // A format error only means that unreadable lines were skipped; the values were
-    // still written.
-    if (s.status() == QSettings::AccessError)
+    const auto forgetAgain = qScopeGuard([this] { ValueCache::instance().forget(path_); });
+
+    // QSettings writes through a buffered QSaveFile, which on a full disk can put a cut
+    // file in place of the whole one and call it done. So it writes a private copy; the
+    // copy is read back under a name QSettings has not seen (so that it parses what is on
+    // the disk, not what it remembers) and compared, and only then is it put in place by
+    // a save that checks every write.
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
         throw classicError(err::PermissionDenied);
+    const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
+    const QString check = scratch.filePath(QStringLiteral("check.ini"));
+    // A full disk says so; any other failure keeps the file's one answer, 70.
+    const auto saveBytes = [](const QString& path, const QByteArray& bytes) {
+        try {
+            SaveFile file(path);
+            file.open();
+            file.write(bytes);
+            file.commit();
+        } catch (const Error& e) {
+            if (e.number() == err::DiskFull)
+                throw;
+            throw classicError(err::PermissionDenied);
+        }
+    };
+    QFile original(path_);
+    if (original.exists()) {
+        if (!original.open(QIODevice::ReadOnly))
+            throw classicError(err::PermissionDenied);
+        saveBytes(copy, original.readAll());
+    }
+    QHash<QString, QVariant> expected;
+    {
+        QSettings s(copy, QSettings::IniFormat);
+        for (const auto& [key, value] : values)
+            s.setValue(key, value);
+        s.sync();
+        // A format error only means that unreadable lines were skipped; the values were
+        // still written.
+        if (s.status() == QSettings::AccessError)
+            throw classicError(err::PermissionDenied);
+        for (const QString& key : s.allKeys())
+            expected.insert(key, s.value(key));
+    }
+    QFile written(copy);
+    if (!written.open(QIODevice::ReadOnly))
+        throw classicError(err::PermissionDenied);
+    const QByteArray bytes = written.readAll();
+    saveBytes(check, bytes);
+    {
+        const QSettings s(check, QSettings::IniFormat);
+        const QStringList keys = s.allKeys();
+        bool whole = keys.size() == expected.size();
+        for (qsizetype i = 0; whole && i < keys.size(); ++i)
+            whole = expected.contains(keys.at(i)) && expected.value(keys.at(i)) == s.value(keys.at(i));
+        if (!whole)
+            throw classicError(err::DiskFull);
+    }
+
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        throw classicError(err::PermissionDenied);
+    saveBytes(path_, bytes);
 }
 
 std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, const QString& key) const
@@ -183,6 +242,15 @@ std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, co
             return k;
     }
     return std::nullopt;
+}
+
+std::chrono::milliseconds IniConfig::favoritesLockWait() const
+{
+    bool ok = false;
+    const double seconds = text(QStringLiteral("FavoritesFolder/LockWait")).toDouble(&ok);
+    if (!ok || seconds < 0 || seconds > 3600)
+        return FavoritesLock::kDefaultWait;
+    return std::chrono::milliseconds(static_cast<qint64>(seconds * 1000));
 }
 
 QString IniConfig::favoritesLocation() const

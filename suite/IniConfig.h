@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace qx::suite {
@@ -14,7 +15,8 @@ namespace qx::suite {
 // (values already read are reused while its size, times and inode stay the same), so a
 // value written by one component or another process is read by the next call; a missing
 // file reads as empty and is not created by reading. Writes are flushed at once and raise
-// 70 when the file cannot be written.
+// 70 when the file cannot be written, 61 when the disk is full; a write that fails leaves
+// the file as it was.
 class IniConfig {
 public:
     explicit IniConfig(QString path) : path_(std::move(path)) {}
@@ -45,6 +47,9 @@ public:
     // [Limits] MaxFileSize in megabytes; the defaults where it is absent or not a whole
     // number above zero.
     ReadLimits readLimits() const;
+    // [FavoritesFolder] LockWait in seconds (fractions allowed); the default when absent
+    // or not a number of seconds from 0 to an hour.
+    std::chrono::milliseconds favoritesLockWait() const;
 
 private:
     QString path_;

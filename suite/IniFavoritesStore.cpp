@@ -1,5 +1,6 @@
 #include "IniFavoritesStore.h"
 
+#include "FavoritesLock.h"
 #include "FavoritesPaths.h"
 #include "IniServerSettings.h"
 #include "SuiteFactory.h"
@@ -73,6 +74,169 @@ QByteArray newBookFile(const QString& bookName, const QString& bookFile)
         .toUtf8();
 }
 
+// The acronyms and book files the favourites use already, in lower case: a new one
+// must differ from each without regard to case.
+struct NamesInUse {
+    QSet<QString> acronyms;
+    QSet<QString> files;
+
+    explicit NamesInUse(const xml::Node& books)
+    {
+        for (const xml::Node& entry : books.childNodes()) {
+            if (!entry.isElement())
+                continue;
+            if (const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro")))
+                acronyms.insert(acro.text().toLower());
+            if (const xml::Node file = entry.childElement(QStringLiteral("Book_File")))
+                files.insert(file.text().toLower());
+        }
+    }
+
+    // The first free "QXUB<n>" (with its book file "QXUB<n>.xml" free too when a file is
+    // wanted), also on disk, since a file nobody names may still be someone's.
+    QString freshAcronym(const FavoritesPaths& folder, bool withFile) const
+    {
+        for (int n = 1; n <= kMaxAcronyms; ++n) {
+            const QString acronym = kAcronymPrefix + QString::number(n);
+            if (acronyms.contains(acronym.toLower()))
+                continue;
+            const QString file = acronym + QStringLiteral(".xml");
+            if (withFile && (files.contains(file.toLower()) || occupied(folder.file(file))))
+                continue;
+            return acronym;
+        }
+        throw Error(err::Overflow, QStringLiteral("No free acronym is left for a new favourites book."));
+    }
+
+    static bool occupied(const QString& path)
+    {
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
+    }
+};
+
+// The book entry of the favourites that carries the acronym (exact comparison).
+xml::Node bookWithAcronym(const xml::Node& books, const QString& acronym)
+{
+    for (const xml::Node& entry : books.childNodes()) {
+        if (!entry.isElement())
+            continue;
+        const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
+        if (!acro.isNull() && acro.text() == acronym)
+            return entry;
+    }
+    return xml::Node();
+}
+
+// A book file as the store writes it: its own link names the book file itself.
+bool isStoreLayout(const xml::Node& bookElement, const QString& bookFile)
+{
+    if (bookElement.isNull())
+        return false;
+    const xml::Node ownLink = bookElement.childElement(QStringLiteral("Book_File"));
+    return !ownLink.isNull() && ownLink.attribute(QStringLiteral("type")) == QStringLiteral("xml")
+        && ownLink.text() == bookFile;
+}
+
+// The one book (an entry whose Book_File has no type) that lacks an acronym and whose
+// book file the store may take over: its own, or none that can be read. Null when there
+// is none or more than one, since then nobody can say which book was meant.
+xml::Node onlyBookWithoutAcronym(const xml::Node& books, const FavoritesPaths& folder)
+{
+    xml::Node found;
+    for (const xml::Node& entry : books.childNodes()) {
+        if (!entry.isElement())
+            continue;
+        const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
+        const xml::Node file = entry.childElement(QStringLiteral("Book_File"));
+        if ((!acro.isNull() && !acro.text().isEmpty()) || file.isNull() || file.attribute(QStringLiteral("type")))
+            continue;
+        if (!file.text().isEmpty()) {
+            if (!folder.contains(file.text()))
+                continue;
+            xml::Document book;
+            if (folder.holds(folder.file(file.text())) && book.load(folder.file(file.text())) && book.documentElement().nodeName() == QLatin1String("Book_Master")
+                && !isStoreLayout(book.documentElement().childElement(QStringLiteral("Book")), file.text()))
+                continue;
+        }
+        if (!found.isNull())
+            return xml::Node();
+        found = entry;
+    }
+    return found;
+}
+
+// The child element of that name, made (and appended) when missing.
+xml::Node ensureChild(xml::Document& doc, xml::Node parent, const QString& name)
+{
+    xml::Node child = parent.childElement(name);
+    if (child.isNull()) {
+        child = doc.createElement(name);
+        parent.appendChild(child);
+    }
+    return child;
+}
+
+// A favourites entry of that name, with an acronym, whose book file the store wrote under
+// that name and nobody has renamed.
+bool isUnfinishedStoreBook(const xml::Node& entry, const QString& bookName, const FavoritesPaths& folder)
+{
+    const xml::Node name = entry.childElement(QStringLiteral("Book_Name"));
+    const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
+    const xml::Node file = entry.childElement(QStringLiteral("Book_File"));
+    if (name.isNull() || name.text() != bookName.trimmed() || acro.isNull() || acro.text().isEmpty() || file.isNull()
+        || file.attribute(QStringLiteral("type")) || !folder.contains(file.text()))
+        return false;
+    const QString path = folder.file(file.text());
+    xml::Document book;
+    if (!folder.holds(path) || !book.load(path))
+        return false;
+    const xml::Node bookElement = book.documentElement().childElement(QStringLiteral("Book"));
+    return book.documentElement().nodeName() == QLatin1String("Book_Master") && isStoreLayout(bookElement, file.text())
+        && bookElement.childElement(QStringLiteral("Book_Name")).text() == bookName.trimmed();
+}
+
+// A free name beside the file, for keeping a copy of it that is never deleted.
+QString keptName(const QString& path)
+{
+    QString candidate = path + QStringLiteral(".unreadable");
+    for (int n = 2; NamesInUse::occupied(candidate); ++n)
+        candidate = path + QStringLiteral(".unreadable-") + QString::number(n);
+    return candidate;
+}
+
+// Files a page as a level-1 heading of the book; false when the book holds it already
+// under that name. A page filed again (a second run within the same minute gives the
+// same report name) keeps its one entry, under the latest display name. Everything else
+// stays as it stands, attributes and comments included.
+bool fileHeading(xml::Document& book, const xml::Node& bookRoot, const QString& relativePath,
+                 const QString& displayName)
+{
+    if (const xml::Node headings = bookRoot.childElement(QStringLiteral("Book_Headings"))) {
+        const QList<xml::Node> children = headings.childNodes();
+        for (const xml::Node& heading : children) {
+            if (!heading.isElement() || heading.attribute(QStringLiteral("level")) != QStringLiteral("H1"))
+                continue;
+            const xml::Node file = heading.childElement(QStringLiteral("HFile"));
+            if (file.isNull() || file.text() != relativePath.trimmed())
+                continue;
+            xml::Node name = heading.childElement(QStringLiteral("HName"));
+            if (name.isNull() || name.text() == displayName.trimmed())
+                return false;
+            name.setText(displayName);
+            return true;
+        }
+    }
+    xml::Node headings = ensureChild(book, bookRoot, QStringLiteral("Book_Headings"));
+    xml::Node heading = book.createElement(QStringLiteral("Heading"));
+    heading.setAttribute(QStringLiteral("level"), QStringLiteral("H1"));
+    heading.setAttribute(QStringLiteral("type"), QStringLiteral("htm"));
+    appendTextElement(book, heading, QStringLiteral("HName"), displayName);
+    appendTextElement(book, heading, QStringLiteral("HFile"), relativePath);
+    headings.appendChild(heading);
+    return true;
+}
+
 }  // namespace
 
 QString IniFavoritesStore::GetCompleteFilePath(QString& fileReference)
@@ -95,13 +259,13 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
 
     const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
     const QString favoritesPath = folder.file(kFavoritesFile);
+    QDir().mkpath(folder.host());  // a failure shows up when locking
+    const FavoritesLock lock(folder.host(), config_.favoritesLockWait());
     xml::Document favorites;
-    if (QFileInfo::exists(favoritesPath)) {
+    if (QFileInfo::exists(favoritesPath))
         loadOrRaise(favorites, favoritesPath);
-    } else {
+    else
         favorites.loadXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><QX_Master><QX_Books/></QX_Master>");
-        QDir().mkpath(folder.host());  // a failure shows up when saving
-    }
     xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);
     xml::Node books = root.childElement(QStringLiteral("QX_Books"));
     if (books.isNull()) {
@@ -109,34 +273,24 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
         root.appendChild(books);
     }
 
-    QSet<QString> acronymsInUse;
-    QSet<QString> filesInUse;
-    const QList<xml::Node> entries = books.childNodes();
-    for (const xml::Node& entry : entries) {
-        if (!entry.isElement())
-            continue;
-        if (const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro")))
-            acronymsInUse.insert(acro.text().toLower());
-        if (const xml::Node file = entry.childElement(QStringLiteral("Book_File")))
-            filesInUse.insert(file.text().toLower());
+    // A book this store made under the same name and nobody renamed since is one whose
+    // making was cut short (its owner renames it right after): it is that book again,
+    // not a second one.
+    for (const xml::Node& existing : books.childNodes()) {
+        if (existing.isElement() && isUnfinishedStoreBook(existing, bookName, folder))
+            return;
     }
-    QString acronym;
-    QString bookFile;
-    for (int n = 1;; ++n) {
-        if (n > kMaxAcronyms)
-            throw Error(err::Overflow, QStringLiteral("No free acronym is left for a new favourites book."));
-        acronym = kAcronymPrefix + QString::number(n);
-        bookFile = acronym + QStringLiteral(".xml");
-        if (!acronymsInUse.contains(acronym.toLower()) && !filesInUse.contains(bookFile.toLower())
-            && !QFileInfo::exists(folder.file(bookFile)))
-            break;
-    }
+
+    const QString acronym = NamesInUse(books).freshAcronym(folder, true);
+    const QString bookFile = acronym + QStringLiteral(".xml");
 
     xml::Document book;
     if (!book.loadXml(newBookFile(bookName, bookFile)))
         throw Error(err::InvalidProcedureCall,
                     QStringLiteral("The book name \"%1\" cannot be stored: %2").arg(bookName, book.parseError()));
     const QString bookPath = folder.file(bookFile);
+    folder.requireWritable(bookPath);
+    folder.requireWritable(favoritesPath);
     book.save(bookPath);
 
     xml::Node entry = favorites.createElement(QStringLiteral("Book"));
@@ -160,69 +314,100 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
         throw Error(err::InvalidProcedureCall,
                     QStringLiteral("Entries of kind %1 cannot be filed in a favourites book.").arg(kind));
     const QString unknownBook = QStringLiteral("No favourites book has the acronym \"%1\".").arg(bookAcronym);
-    if (bookAcronym.isEmpty())
-        throw Error(err::InvalidProcedureCall, unknownBook);
 
     const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
     const QString favoritesPath = folder.file(kFavoritesFile);
+    if (!QFileInfo(folder.host()).isDir())
+        throw Error(err::FileNotFound, QStringLiteral("File not found: %1").arg(favoritesPath));
+    const FavoritesLock lock(folder.host(), config_.favoritesLockWait());
     xml::Document favorites;
     loadOrRaise(favorites, favoritesPath);
     const xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);
     const xml::Node books = root.childElement(QStringLiteral("QX_Books"));
-    xml::Node bookFile;
-    if (!books.isNull()) {
-        const QList<xml::Node> entries = books.childNodes();
-        for (const xml::Node& entry : entries) {
-            if (!entry.isElement())
-                continue;
-            const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
-            if (!acro.isNull() && acro.text() == bookAcronym) {
-                bookFile = entry.childElement(QStringLiteral("Book_File"));
-                break;
-            }
-        }
-    }
-    if (bookFile.isNull() || bookFile.text().isEmpty())
+    if (books.isNull())
         throw Error(err::InvalidProcedureCall, unknownBook);
 
-    const QString bookPath = folder.file(bookFile.text());
-    xml::Document book;
-    loadOrRaise(book, bookPath);
-    const xml::Node bookRoot = rootNamed(book, QStringLiteral("Book_Master"), bookPath);
+    // A book is repaired as far as filing needs it, and no further: an acronym it lacks
+    // (asked for as the empty acronym, which is what its missing Book_Acro reads as), a
+    // book file that is missing or cannot be read as one. Everything else stays as it is.
+    bool favoritesChanged = false;
+    QString acronym = bookAcronym;
+    xml::Node entry;
+    if (!acronym.isEmpty())
+        entry = bookWithAcronym(books, acronym);
+    else if ((entry = onlyBookWithoutAcronym(books, folder))) {
+        acronym = NamesInUse(books).freshAcronym(folder, false);
+        ensureChild(favorites, entry, QStringLiteral("Book_Acro")).setText(acronym);
+        favoritesChanged = true;
+    }
+    if (entry.isNull())
+        throw Error(err::InvalidProcedureCall, unknownBook);
+    xml::Node fileNode = entry.childElement(QStringLiteral("Book_File"));
+    if (!fileNode.isNull() && fileNode.attribute(QStringLiteral("type")))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The favourite \"%1\" is a link, not a book: nothing can be filed in it.").arg(acronym));
+    if (fileNode.isNull() || fileNode.text().isEmpty()) {
+        const QString name = NamesInUse(books).freshAcronym(folder, true) + QStringLiteral(".xml");
+        fileNode = ensureChild(favorites, entry, QStringLiteral("Book_File"));
+        fileNode.setText(name);
+        favoritesChanged = true;
+    }
+    const QString bookReference = fileNode.text();
+    const xml::Node nameNode = entry.childElement(QStringLiteral("Book_Name"));
+    const QString bookName = nameNode.isNull() ? QString() : nameNode.text();
 
-    // A page filed again (a second run within the same minute gives the same report
-    // name) keeps its one entry, under the latest display name.
-    if (const xml::Node headings = bookRoot.childElement(QStringLiteral("Book_Headings"))) {
-        const QList<xml::Node> children = headings.childNodes();
-        for (const xml::Node& heading : children) {
-            if (!heading.isElement() || heading.attribute(QStringLiteral("level")) != QStringLiteral("H1"))
-                continue;
-            const xml::Node file = heading.childElement(QStringLiteral("HFile"));
-            if (file.isNull() || file.text() != relativePath.trimmed())
-                continue;
-            xml::Node name = heading.childElement(QStringLiteral("HName"));
-            if (name.isNull() || name.text() == displayName.trimmed())
-                return;
-            name.setText(displayName);
-            book.save(bookPath);
-            return;
+    const QString bookPath = folder.file(bookReference);
+    xml::Document book;
+    bool freshBook = false;
+    QString keptPath;
+    if (!NamesInUse::occupied(bookPath)) {
+        freshBook = true;
+    } else if (!folder.holds(bookPath) || !book.load(bookPath)
+               || book.documentElement().nodeName() != QLatin1String("Book_Master")) {
+        // A link leading out of the favourites is not read: it is kept aside like a file
+        // that cannot be read, and the book gets a file of its own.
+        keptPath = keptName(bookPath);
+        freshBook = true;
+    }
+    bool bookChanged = freshBook;
+    if (freshBook && !book.loadXml(newBookFile(bookName, bookReference)))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The book name \"%1\" cannot be stored: %2").arg(bookName, book.parseError()));
+    const xml::Node bookRoot = book.documentElement();
+
+    // The book file keeps the name that the favourites file gives the book: a book the
+    // store made and its owner renamed there (the reports book is made under one name and
+    // then renamed) is read under its new name by whoever opens the book file.
+    const xml::Node bookElement = bookRoot.childElement(QStringLiteral("Book"));
+    if (!bookElement.isNull() && !bookName.isEmpty() && isStoreLayout(bookElement, bookReference)) {
+        xml::Node storedName = bookElement.childElement(QStringLiteral("Book_Name"));
+        if (!storedName.isNull() && storedName.text() != bookName) {
+            storedName.setText(bookName);
+            bookChanged = true;
         }
     }
 
-    // One level-1 heading appended to the (first) heading list; everything else stays as
-    // it stands, attributes and comments included.
-    xml::Node headings = bookRoot.childElement(QStringLiteral("Book_Headings"));
-    if (headings.isNull()) {
-        headings = book.createElement(QStringLiteral("Book_Headings"));
-        xml::Node(bookRoot).appendChild(headings);
+    if (fileHeading(book, bookRoot, relativePath, displayName))
+        bookChanged = true;
+
+    folder.requireWritable(bookPath);
+    if (favoritesChanged) {
+        folder.requireWritable(favoritesPath);
+        favorites.save(favoritesPath);
     }
-    xml::Node heading = book.createElement(QStringLiteral("Heading"));
-    heading.setAttribute(QStringLiteral("level"), QStringLiteral("H1"));
-    heading.setAttribute(QStringLiteral("type"), QStringLiteral("htm"));
-    appendTextElement(book, heading, QStringLiteral("HName"), displayName);
-    appendTextElement(book, heading, QStringLiteral("HFile"), relativePath);
-    headings.appendChild(heading);
-    book.save(bookPath);
+    if (bookChanged) {
+        if (!keptPath.isEmpty() && !QFile::rename(bookPath, keptPath))
+            throw Error(err::PathFileAccessError,
+                        QStringLiteral("The unreadable book file \"%1\" cannot be kept aside.").arg(bookPath));
+        try {
+            book.save(bookPath);
+        } catch (...) {
+            if (!keptPath.isEmpty())
+                QFile::rename(keptPath, bookPath);
+            throw;
+        }
+    }
+    bookAcronym = acronym;
 }
 
 }  // namespace qx::suite

@@ -19,7 +19,11 @@ public:
     // and a new, empty book favourites file; creates the favourites file when missing.
     void AddNodeToFav(const QString& linkString) override;
     // Files a page (kind 1) as a level-1 heading of the book with that acronym. An
-    // unknown acronym raises 5.
+    // unknown acronym raises 5. The empty acronym names the one book that lacks an
+    // acronym (and is the store's own or has no readable book file): it gets a fresh one,
+    // handed back through bookAcronym. A missing or unreadable book file is made anew;
+    // an unreadable one is first kept beside it as "<file>.unreadable". A book file the
+    // store made takes the book's name from the favourites file.
     void AddBookFileToFav(QString& bookAcronym, QString& relativePath, QString& displayName,
                           qint32& kind) override;
 

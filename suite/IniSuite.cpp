@@ -36,6 +36,7 @@ SuiteFactory iniFactory(std::function<QString()> configPath)
     // Only a configured folder is handed on; the platform supplies the default.
     f.systemDirectory = [configPath] { return IniConfig(configPath()).text(QStringLiteral("System/Directory")); };
     f.readLimits = [configPath] { return IniConfig(configPath()).readLimits(); };
+    f.favoritesLockWait = [configPath] { return IniConfig(configPath()).favoritesLockWait(); };
     return f;
 }
 

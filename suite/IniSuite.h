@@ -18,6 +18,8 @@ namespace qx::suite {
 //   [System]         Directory
 //   [Limits]         MaxFileSize: the largest file read (and page written), in megabytes
 //                    (absent or not a whole number above 0: 64)
+//   [FavoritesFolder] LockWait: seconds a run waits for favourites another program is
+//                    writing (default 20)
 // A missing file means empty values, not an error; reading never creates it. Writing
 // replaces the whole file (comments are not kept) and raises 70 when it cannot.
 //

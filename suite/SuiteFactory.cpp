@@ -1,5 +1,6 @@
 #include "SuiteFactory.h"
 
+#include "FavoritesLock.h"
 #include "IniSuite.h"
 #include "platform/Error.h"
 #include "platform/SystemDirectory.h"
@@ -85,6 +86,12 @@ QString systemDirectory()
 {
     const auto& source = factory().systemDirectory;
     return qx::systemDirectory(source ? source() : QString());
+}
+
+std::chrono::milliseconds favoritesLockWait()
+{
+    const auto& source = factory().favoritesLockWait;
+    return source ? source() : FavoritesLock::kDefaultWait;
 }
 
 }  // namespace qx::suite

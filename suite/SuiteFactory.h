@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -25,6 +26,9 @@ struct SuiteFactory {
     std::function<DriveTable()> driveTable;           // empty: no drive mapped
     std::function<QString()> systemDirectory;         // empty: the platform default
     std::function<ReadLimits()> readLimits;           // empty: the defaults
+    // How long a run waits for the favourites that another program holds; empty: the
+    // default of FavoritesLock.
+    std::function<std::chrono::milliseconds()> favoritesLockWait;
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -56,5 +60,7 @@ FileSystem createFileSystem();
 ReadLimits readLimits();
 // The system directory ending with a separator, or empty.
 QString systemDirectory();
+// How long to wait for favourites another program holds.
+std::chrono::milliseconds favoritesLockWait();
 
 }  // namespace qx::suite

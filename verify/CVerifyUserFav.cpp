@@ -6,6 +6,8 @@
 #include "platform/StringTable.h"
 #include "suite/SuiteFactory.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 #include <limits>
 
@@ -132,6 +134,11 @@ const qx::FileSystem& CVerifyUserFav::fs()
     return *fs_;
 }
 
+void CVerifyUserFav::requireInsideFavorites(const QString& path)
+{
+    fs().requireInside(path, QFileInfo(fs().hostPath(mTOCPath)).absolutePath());
+}
+
 // Handling: report, number only, critical icon; both documents released.
 void CVerifyUserFav::Class_Initialize()
 {
@@ -143,7 +150,10 @@ void CVerifyUserFav::Class_Initialize()
         if (!CheckReportXmlFile())
             return;
         mReportDoc = std::make_unique<qx::xml::Document>();
-        mReportDoc->load(fs().hostPath(mReportXmlPath));
+        if (reportSkeleton_.isEmpty())
+            mReportDoc->load(fs().hostPath(mReportXmlPath));
+        else
+            mReportDoc->loadXml(reportSkeleton_);
     } catch (...) {
         mTOCDoc.reset();
         mReportDoc.reset();
@@ -216,6 +226,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
                 return false;
         }
 
+        requireInsideFavorites(mReportXmlPath);
         mReportDoc->save(fs().hostPath(mReportXmlPath));
 
         if (TransformRprtXmltoHtml() && AddVerifReporttoFav()) {
@@ -276,9 +287,12 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
         increment(mBadLinkCount);
     }
 
+    // The report tells where the tested file lies on this machine, not how the favourites
+    // spell it: a path a reader can paste into a file manager.
+    const QString shownPath = fs().displayPath(targetPath);
     Node link = mReportDoc->createElement(QStringLiteral("QX_Link"));
     const std::pair<const char*, const QString*> children[] = {
-        {"Link_Location", &location}, {"Link_Name", &linkName}, {"Link_Path", &targetPath}, {"Status", &status}};
+        {"Link_Location", &location}, {"Link_Name", &linkName}, {"Link_Path", &shownPath}, {"Status", &status}};
     for (const auto& [tag, text] : children) {
         Node child = mReportDoc->createElement(QLatin1String(tag));
         child.setText(*text);

@@ -100,6 +100,10 @@ private:
     const qx::FileSystem& fs();
     // How much of a file this run reads (the suite's limits, read once).
     const qx::ReadLimits& limits();
+    // Raises 75 unless a file written at the path lands inside the favourites folder (the
+    // folder of QX_TOC.xml), links resolved: a shared folder must not lead a run's writes
+    // elsewhere.
+    void requireInsideFavorites(const QString& path);
 
     qx::MessageBoxes& boxes_;
     QString& errMsg_;
@@ -116,4 +120,7 @@ private:
     qint16 mBadLinkCount = 0;
 
     QString mViewerCommandLine;
+    // The report skeleton, kept when a file of the report's name was there already: the
+    // run starts from it and leaves that file alone until its own report is complete.
+    QByteArray reportSkeleton_;
 };

@@ -6,7 +6,10 @@
 #include "platform/ErrorReport.h"
 #include "platform/Program.h"
 #include "platform/StringTable.h"
+#include "suite/FavoritesLock.h"
 #include "suite/SuiteFactory.h"
+
+#include <QFileInfo>
 
 using qx::xml::Node;
 
@@ -90,10 +93,11 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
             // A sheet refused for what it holds says why after the path.
             const QString why = sheet.refusal().isEmpty() ? QString() : QStringLiteral(": ") + sheet.refusal();
             throw qx::Error(qx::err::ObjectErrorBase + 1021,
-                            qx::LoadResString(1021) + QStringLiteral(": ") + xslPath + why,
+                            qx::LoadResString(1021) + QStringLiteral(": ") + fs().displayPath(xslPath) + why,
                             QStringLiteral("CVerifyUserFav::TransformRprtXmltoHtml()"));
         }
         const QByteArray html = mReportDoc->transformNode(sheet, limits());
+        requireInsideFavorites(htmlPath());
         fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
         return true;
     } catch (...) {
@@ -107,6 +111,12 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
 bool CVerifyUserFav::AddVerifReporttoFav()
 {
     try {
+        // Another run may be filing into the same favourites. From the look for the reports
+        // book to the last write this run holds them alone, and it looks at them as they
+        // are now, not as they were when the run began.
+        const QString tocFile = fs().hostPath(mTOCPath);
+        const qx::suite::FavoritesLock lock(QFileInfo(tocFile).absolutePath(), qx::suite::favoritesLockWait());
+        mTOCDoc->load(tocFile);
         const Node found = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, QStringLiteral("Book_Name")));
         const auto store = qx::suite::createFavoritesStore();
         if (found.isNull()) {
@@ -142,6 +152,7 @@ void CVerifyUserFav::ChangeReportsNodeName()
         if (name.isNull())
             throw qx::classicError(qx::err::ObjectVariableNotSet);
         name.setText(kReportsBookName);
+        requireInsideFavorites(mTOCPath);
         mTOCDoc->save(fs().hostPath(mTOCPath));  // replaced atomically
     } catch (...) {
         qx::Reporter(boxes_, errMsg_)
@@ -154,7 +165,9 @@ void CVerifyUserFav::ChangeReportsNodeName()
 void CVerifyUserFav::ShowReportInQX()
 {
     try {
-        const QString message = qx::LoadResString(2004) + kCrLf2 + qx::LoadResString(2005) + kCrLf2 + htmlPath() +
+        // The page as it lies on this machine, ready to be pasted into a file manager.
+        const QString message = qx::LoadResString(2004) + kCrLf2 + qx::LoadResString(2005) + kCrLf2 +
+                                fs().displayPath(htmlPath()) +
                                 kCrLf2 + qx::LoadResString(2006) + QString::number(mBadLinkCount) + kCrLf2 +
                                 qx::LoadResString(2007);
         const qx::BoxAnswer answer = boxes_.show(message, QStringLiteral("User Favorites Verification"),
@@ -162,6 +175,15 @@ void CVerifyUserFav::ShowReportInQX()
         if (answer != qx::BoxAnswer::Yes)
             return;
 
+        // The target goes to the viewer as an argument of its own; one that begins like an
+        // option ("-", from an acronym in a shared favourites file) could make the viewer
+        // do something else than show a report.
+        if (mReportTarget.startsWith(QLatin1Char('-'))) {
+            throw qx::Error(qx::err::InvalidProcedureCall,
+                            QStringLiteral("The report target \"%1\" could be taken for an option by the viewer; "
+                                           "it is not started.")
+                                .arg(mReportTarget));
+        }
         const QString program = qx::suite::createSettingsStore()->ClientPath() + kViewerProgram;
         // A program and its argument list, never a command string: blanks, quotes or
         // semicolons in the client path or the report name stay inert.

@@ -7,6 +7,8 @@
 #include "platform/RegionalFormat.h"
 #include "suite/SuiteFactory.h"
 
+#include <QFileInfo>
+
 namespace {
 
 const QString kReportFolder = QStringLiteral("Verification_Report");
@@ -16,6 +18,26 @@ const QString kReportName = QStringLiteral("User Favorites Verification Report")
 // Takes the place of the leftover error text that the message would otherwise start with.
 const QString kCheckReportLead = QStringLiteral("Error in preparing the verification report");
 
+// A report a run finished: it reads, and holds at least one entry (a run with no
+// entries saves nothing). A skeleton, a broken file or a link is not one.
+bool isCompleteReport(const QString& hostPath)
+{
+    const QFileInfo info(hostPath);
+    if (info.isSymLink() || !info.isFile())
+        return false;
+    qx::xml::Document report;
+    if (!report.load(hostPath))
+        return false;
+    const qx::xml::Node links = report.selectSingleNode(QStringLiteral("QX_VerifyReport/QX_ReportLinks"));
+    if (links.isNull())
+        return false;
+    for (const qx::xml::Node& child : links.childNodes()) {
+        if (child.isElement())
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // Handling: report with a lead of our own ("<lead>: <description>"); returns false.
@@ -23,8 +45,15 @@ bool CVerifyUserFav::CheckReportXmlFile()
 {
     try {
         QString folder = qx::suite::createFavoritesFolder()->Location() + kReportFolder;
-        if (!fs().FolderExists(folder))
-            fs().CreateFolder(folder);
+        if (!fs().FolderExists(folder)) {
+            try {
+                fs().CreateFolder(folder);
+            } catch (const qx::Error&) {
+                // Another run at the same time may have made it since the look above.
+                if (!fs().FolderExists(folder))
+                    throw;
+            }
+        }
         FormReportFileName();
         folder = AppendBackSlash(folder);
         CreateReportXmlFile(folder + mReportFileName + QStringLiteral(".xml"));
@@ -81,7 +110,15 @@ void CVerifyUserFav::CreateReportXmlFile(const QString& path)
         writer.endElement(QStringLiteral("QX_VerifyReport"));
 
         text += writer.output();
-        fs().CreateTextFile(path, text);  // replaced atomically
+        // A complete report of the same name (an earlier run within the same second) is
+        // not replaced by a skeleton: a run that does not finish must not cost it. This
+        // run's report replaces it only once it is complete itself.
+        if (isCompleteReport(fs().hostPath(path))) {
+            reportSkeleton_ = text;
+        } else {
+            requireInsideFavorites(path);
+            fs().CreateTextFile(path, text);  // replaced atomically
+        }
         mReportXmlPath = path;
     } catch (...) {
         qx::Reporter(boxes_, errMsg_)

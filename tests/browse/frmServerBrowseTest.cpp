@@ -314,19 +314,19 @@ TEST_F(ServerBrowseTest, UnreadableOrVanishedFolderIsNeverValid)
 // reported and the dialog must not keep the previous folder's Valid.
 TEST_F(ServerBrowseTest, FolderThatCannotBeCheckedIsReportedAndInvalid)
 {
+    // Straight from a Valid folder: only the fallback can take its Valid away.
     mkdir(QStringLiteral("srv"));
     marker(QStringLiteral("srv"));
-    const QString many = mkdir(QStringLiteral("many"));
+    const QString many = mkdir(QStringLiteral("srv/many"));
     for (int i = 0; i < 32768; ++i) {
         QFile f(many + QStringLiteral("/f%1").arg(i));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    marker(QStringLiteral("many"));
+    marker(QStringLiteral("srv/many"));
 
     runDialog([&](frmServerBrowse&, BrowseControls& c) {
         openFolder(c.dir, at(QStringLiteral("srv")));
         expectState(c, true);
-        openFolder(c.dir, root_);
         openFolder(c.dir, many);
         ASSERT_EQ(boxes_.boxes().size(), 1);
         EXPECT_EQ(boxes_.boxes().first().title, QStringLiteral("frmServerBrowse flbFile_PathChange"));

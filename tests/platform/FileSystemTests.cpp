@@ -32,8 +32,10 @@ TEST(FileSystem, HostPathMapping)
         {QStringLiteral("/home/u/Favorites\\QX_TOC.xml"), QStringLiteral("/home/u/Favorites/QX_TOC.xml")},
         {QStringLiteral("/home/u/file.xml"), QStringLiteral("/home/u/file.xml")},
     };
-    for (const auto& [in, out] : table)
+    for (const auto& [in, out] : table) {
         EXPECT_EQ(fs.hostPath(in), out) << in.toStdString();
+        EXPECT_EQ(fs.displayPath(in), out) << in.toStdString();
+    }
 
     // A drive with no root, a URL and a network share name nothing here.
     for (const QString& nowhere : {QStringLiteral("Q:\\x.xml"), QStringLiteral("http://host/x.xml"),
@@ -41,9 +43,33 @@ TEST(FileSystem, HostPathMapping)
         EXPECT_FALSE(fs.FileExists(nowhere));
         EXPECT_FALSE(fs.FolderExists(nowhere));
         EXPECT_FALSE(QFile::exists(fs.hostPath(nowhere))) << fs.hostPath(nowhere).toStdString();
+        EXPECT_EQ(fs.displayPath(nowhere), nowhere);  // no local name stands for it
     }
     EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(QStringLiteral("Q:\\new")); }), err::DeviceUnavailable);
     EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(QStringLiteral("Q:\\x.xml")); }), err::DeviceUnavailable);
+}
+
+// Linux reads "//host/share" as the local "/host/share": a local file at that place must
+// not pass for the share's. The share here is named after a scratch folder, so that its
+// local alias really exists.
+TEST(FileSystem, ANetworkShareIsNeverTheLocalFolderOfTheSameName)
+{
+    test::TempDir dir;
+    const QString local = dir.write(QStringLiteral("share/Docs/index.htm"), "local");
+    ASSERT_TRUE(local.startsWith(QLatin1Char('/')));
+    const QString share = QStringLiteral("\\\\") + QString(local).mid(1).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    QString shareFolder = share;
+    shareFolder.chop(QStringLiteral("\\index.htm").size());
+    ASSERT_TRUE(QFile::exists(QString(share).replace(QLatin1Char('\\'), QLatin1Char('/'))));  // the alias is there
+
+    const FileSystem fs;
+    EXPECT_FALSE(fs.FileExists(share));
+    EXPECT_FALSE(fs.FolderExists(shareFolder));
+    EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(share); }), err::FileNotFound);
+    EXPECT_NE(errorNumberOf([&] { fs.CreateTextFile(share, "written"); }), 0);
+    EXPECT_NE(errorNumberOf([&] { fs.CreateFolder(shareFolder + QStringLiteral("\\new")); }), 0);
+    EXPECT_EQ(test::TempDir::read(local), QByteArray("local"));
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("share/Docs/new"))));
 }
 
 TEST(FileSystem, NamesBelowADriveIgnoreLetterCase)

@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/Xml.h"
 #include "support/ErrorNumber.h"
+#include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -208,6 +209,164 @@ TEST_F(FavoritesStoreTest, FilingIntoAnExistingBookKeepsWhatItHolds)
               QStringLiteral("notes\\new.htm"));
 }
 
+// The book file the store keeps is read under the name it carries (the verification
+// takes a book's name from its book file), so once the owner renames the book in
+// QX_TOC.xml the next filing carries the new name into the book file. Book files the
+// store did not make keep their own names.
+TEST_F(FavoritesStoreTest, FilingCarriesTheNameFromTheFavouritesIntoTheStoresBookFile)
+{
+    const QString reports = QStringLiteral("User Favorites Verification Reports");
+    const auto renameInFavourites = [this](const QString& from, const QString& to) {
+        const QString toc = favorites + QStringLiteral("QX_TOC.xml");
+        QByteArray text = test::TempDir::read(toc);
+        text.replace(("<Book_Name>" + from + "</Book_Name>").toUtf8(), ("<Book_Name>" + to + "</Book_Name>").toUtf8());
+        dir.write(QStringLiteral("Favorites/QX_TOC.xml"), text);
+    };
+    const auto bookFileName = [this](const QString& acronym) {
+        const xml::Document toc = load(favorites + QStringLiteral("QX_TOC.xml"));
+        const QString file = textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[Book_Acro='%1']/Book_File").arg(acronym));
+        return textAt(load(favorites + file), QStringLiteral("Book_Master/Book/Book_Name"));
+    };
+
+    dir.write(QStringLiteral("Favorites/QX_TOC.xml"), kFavorites);
+    dir.write(QStringLiteral("Favorites/AdminGuide.xml"), kAdminGuide);
+    store()->AddNodeToFav(kLink);
+    const QString acronym = acronymOf(kNewBook);
+    renameInFavourites(kNewBook, reports);
+    renameInFavourites(QStringLiteral("Admin Guide"), QStringLiteral("My guide"));
+
+    // The first filing after the rename, and a page filed again under its old name.
+    fileReport(acronym, QStringLiteral("Verification_Report\\R1.html"), QStringLiteral("R1"));
+    EXPECT_EQ(bookFileName(acronym), reports);
+    renameInFavourites(reports, QStringLiteral("Reports, renamed again"));
+    fileReport(acronym, QStringLiteral("Verification_Report\\R1.html"), QStringLiteral("R1"));
+    EXPECT_EQ(bookFileName(acronym), QStringLiteral("Reports, renamed again"));
+
+    fileReport(QStringLiteral("CAG"), QStringLiteral("notes\\new.htm"), QStringLiteral("New"));
+    EXPECT_EQ(bookFileName(QStringLiteral("CAG")), QStringLiteral("Admin Guide"));
+}
+
+// What filing needs of a book is repaired, and nothing else: the acronym it lacks (the
+// engine asks for the empty acronym then, and gets the new one back), a book file that
+// is missing or unreadable (kept beside it, never deleted).
+TEST_F(FavoritesStoreTest, FilingRepairsABrokenBookAndKeepsWhatItReplaces)
+{
+    const QByteArray storeBook = R"(<?xml version="1.0"?>
+<Book_Master><Book><Book_Name>Verifying User Favorites Link</Book_Name><Book_File type="xml">QXUB3.xml</Book_File></Book>
+<Book_Headings><Heading level="H1" type="htm"><HName>Old</HName><HFile>Verification_Report\old.html</HFile></Heading></Book_Headings></Book_Master>
+)";
+    const auto toc = [](const QByteArray& acroElement, const QByteArray& fileElement) {
+        return R"(<?xml version="1.0"?>
+<QX_Master><QX_Books>
+<Book><Book_Name>Admin Guide</Book_Name><Book_File>AdminGuide.xml</Book_File><Book_Acro>CAG</Book_Acro></Book>
+<Book><Book_Name>Start</Book_Name><Book_File type="FullLink">Docs\index.htm</Book_File><Book_Acro>QXUB1</Book_Acro></Book>
+<Book><Book_Name>User Favorites Verification Reports</Book_Name>)" + fileElement + acroElement + R"(</Book>
+</QX_Books></QX_Master>
+)";
+    };
+    const QByteArray file3 = "<Book_File>QXUB3.xml</Book_File>";
+    struct Case {
+        const char* what;
+        QByteArray toc;
+        QByteArray bookFile;     // QXUB3.xml on disk; null: none
+        QByteArray unreadable;   // QXUB3.xml.unreadable on disk already; null: none
+        QString asked;           // the acronym filing is asked for
+        QString acronym;         // the acronym the book has afterwards
+        QString bookFileName;    // its book file afterwards
+        QString keptAs;          // where the old book file is kept; empty: nowhere
+        int oldHeadings;         // headings kept from the old book file
+    };
+    const Case cases[] = {
+        {"acronym missing", toc({}, file3), storeBook, {}, QString(), QStringLiteral("QXUB2"),
+         QStringLiteral("QXUB3.xml"), QString(), 1},
+        {"acronym empty", toc("<Book_Acro> </Book_Acro>", file3), storeBook, {}, QString(), QStringLiteral("QXUB2"),
+         QStringLiteral("QXUB3.xml"), QString(), 1},
+        {"acronym missing, book file missing", toc({}, file3), {}, {}, QString(), QStringLiteral("QXUB2"),
+         QStringLiteral("QXUB3.xml"), QString(), 0},
+        {"book file missing", toc("<Book_Acro>REP</Book_Acro>", file3), {}, {}, QStringLiteral("REP"),
+         QStringLiteral("REP"), QStringLiteral("QXUB3.xml"), QString(), 0},
+        {"book file malformed", toc("<Book_Acro>REP</Book_Acro>", file3), "<Book_Master><Book>", {},
+         QStringLiteral("REP"), QStringLiteral("REP"), QStringLiteral("QXUB3.xml"), QStringLiteral("QXUB3.xml.unreadable"), 0},
+        {"book file empty", toc("<Book_Acro>REP</Book_Acro>", file3), "", {}, QStringLiteral("REP"),
+         QStringLiteral("REP"), QStringLiteral("QXUB3.xml"), QStringLiteral("QXUB3.xml.unreadable"), 0},
+        {"book file of another kind", toc("<Book_Acro>REP</Book_Acro>", file3), "<QX_Master/>", "kept before",
+         QStringLiteral("REP"), QStringLiteral("REP"), QStringLiteral("QXUB3.xml"),
+         QStringLiteral("QXUB3.xml.unreadable-2"), 0},
+        {"no book file named", toc("<Book_Acro>REP</Book_Acro>", "<Book_File/>"), {}, {}, QStringLiteral("REP"),
+         QStringLiteral("REP"), QStringLiteral("QXUB2.xml"), QString(), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir scratch;
+        favorites = scratch.file(QStringLiteral("Favorites/"));
+        QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/Location"), favorites);
+        const QString tocPath = scratch.write(QStringLiteral("Favorites/QX_TOC.xml"), c.toc);
+        scratch.write(QStringLiteral("Favorites/AdminGuide.xml"), kAdminGuide);
+        if (!c.bookFile.isNull())
+            scratch.write(QStringLiteral("Favorites/QXUB3.xml"), c.bookFile);
+        if (!c.unreadable.isNull())
+            scratch.write(QStringLiteral("Favorites/QXUB3.xml.unreadable"), c.unreadable);
+
+        QString acronym = c.asked, path = QStringLiteral("Verification_Report\\new.html"), name = QStringLiteral("new");
+        qint32 kind = 1;
+        store()->AddBookFileToFav(acronym, path, name, kind);
+        EXPECT_EQ(acronym, c.acronym);
+
+        // The favourites file changes only where the book was broken.
+        const xml::Document after = load(tocPath);
+        const QString reports = QStringLiteral("QX_Master/QX_Books/Book[3]/");
+        EXPECT_EQ(textAt(after, reports + QStringLiteral("Book_Acro")), c.acronym);
+        EXPECT_EQ(textAt(after, reports + QStringLiteral("Book_File")), c.bookFileName);
+        EXPECT_EQ(textAt(after, reports + QStringLiteral("Book_Name")), QStringLiteral("User Favorites Verification Reports"));
+        EXPECT_EQ(after.selectSingleNode(QStringLiteral("QX_Master/QX_Books")).childNodes().size(), 3);
+        EXPECT_EQ(textAt(after, QStringLiteral("QX_Master/QX_Books/Book[1]/Book_Acro")), QStringLiteral("CAG"));
+        EXPECT_EQ(textAt(after, QStringLiteral("QX_Master/QX_Books/Book[2]/Book_Acro")), QStringLiteral("QXUB1"));
+        if (c.asked == c.acronym && c.bookFileName == QStringLiteral("QXUB3.xml")) {
+            EXPECT_EQ(test::TempDir::read(tocPath), c.toc);
+        }
+        EXPECT_EQ(test::TempDir::read(favorites + QStringLiteral("AdminGuide.xml")), kAdminGuide);
+
+        // The book file holds the book under its name in the favourites, and the page.
+        const xml::Document book = load(favorites + c.bookFileName);
+        EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book/Book_Name")),
+                  QStringLiteral("User Favorites Verification Reports"));
+        EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book/Book_File/@type")), QStringLiteral("xml"));
+        const QList<xml::Node> headings = book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes();
+        ASSERT_EQ(headings.size(), c.oldHeadings + 1);
+        EXPECT_EQ(headings.last().childElement(QStringLiteral("HFile")).text(), path);
+
+        if (!c.keptAs.isEmpty()) {
+            EXPECT_EQ(test::TempDir::read(favorites + c.keptAs), c.bookFile);
+        }
+        if (!c.unreadable.isNull()) {
+            EXPECT_EQ(test::TempDir::read(favorites + QStringLiteral("QXUB3.xml.unreadable")), c.unreadable);
+        }
+        QStringList expectedFiles{QStringLiteral("AdminGuide.xml"), QStringLiteral("QX_TOC.xml"), c.bookFileName};
+        if (!c.keptAs.isEmpty())
+            expectedFiles << c.keptAs;
+        if (!c.unreadable.isNull())
+            expectedFiles << QStringLiteral("QXUB3.xml.unreadable");
+        expectedFiles.removeDuplicates();
+        expectedFiles.sort();
+        EXPECT_EQ(QDir(favorites).entryList(QDir::Files, QDir::Name), expectedFiles);
+    }
+}
+
+// A favourites file that cannot be written after the new book file was: the book file
+// goes again, since no entry names it.
+TEST_F(FavoritesStoreTest, NewBookFileGoesWhenTheFavouritesCannotBeSaved)
+{
+    // Large enough that the write fails on its way out, not only at the end.
+    const QByteArray large = QByteArray(kFavorites).replace("<!-- kept -->", "<!-- " + QByteArray(200000, 'x') + " -->");
+    const QString tocPath = dir.write(QStringLiteral("Favorites/QX_TOC.xml"), large);
+    {
+        const test::FileSizeLimit fullDisk(64 * 1024);
+        EXPECT_NE(errorNumberOf([&] { store()->AddNodeToFav(kLink); }), 0);
+    }
+    EXPECT_EQ(test::TempDir::read(tocPath), large);
+    EXPECT_EQ(QDir(favorites).entryList(QDir::Files), QStringList{QStringLiteral("QX_TOC.xml")});
+}
+
 TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
 {
     struct Case {
@@ -223,6 +382,13 @@ TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
     };
     const QByteArray outside = R"(<QX_Master><QX_Books><Book><Book_Name>X</Book_Name>
         <Book_File>..\..\elsewhere.xml</Book_File><Book_Acro>OUT</Book_Acro></Book></QX_Books></QX_Master>)";
+    const QByteArray twoWithout = R"(<QX_Master><QX_Books>
+        <Book><Book_Name>A</Book_Name><Book_File>a.xml</Book_File></Book>
+        <Book><Book_Name>B</Book_Name><Book_File>b.xml</Book_File><Book_Acro/></Book></QX_Books></QX_Master>)";
+    // A book of the user's own making (its file is readable and not the store's) is never
+    // taken over because it happens to lack an acronym.
+    const QByteArray userBookWithout = R"(<QX_Master><QX_Books>
+        <Book><Book_Name>Admin Guide</Book_Name><Book_File>AdminGuide.xml</Book_File></Book></QX_Books></QX_Master>)";
     const Case cases[] = {
         {"malformed, add", "<QX_Master><QX_Books><Book>", addNode, err::InvalidProcedureCall, QStringLiteral("QX_TOC.xml")},
         {"malformed, file", "<QX_Master><QX_Books><Book>", fileInto("CAG"), err::InvalidProcedureCall, QStringLiteral("QX_TOC.xml")},
@@ -230,7 +396,10 @@ TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
         {"unknown acronym", kFavorites, fileInto("NOPE"), err::InvalidProcedureCall, QStringLiteral("\"NOPE\"")},
         {"empty acronym", kFavorites, fileInto(""), err::InvalidProcedureCall, QStringLiteral("\"\"")},
         {"acronym case", kFavorites, fileInto("cag"), err::InvalidProcedureCall, QStringLiteral("\"cag\"")},
-        {"missing book file", kFavorites, fileInto("CAG"), err::FileNotFound, QStringLiteral("AdminGuide.xml")},
+        {"a link, not a book", kFavorites, fileInto("QXUB1"), err::InvalidProcedureCall, QStringLiteral("link")},
+        {"no acronym, two books lack one", twoWithout, fileInto(""), err::InvalidProcedureCall, QStringLiteral("\"\"")},
+        {"no acronym, only a book of the user's lacks one", userBookWithout, fileInto(""), err::InvalidProcedureCall,
+         QStringLiteral("\"\"")},
         {"book file outside", outside, fileInto("OUT"), err::PathFileAccessError, QStringLiteral("elsewhere.xml")},
         {"three fields", kFavorites, [this] { store()->AddNodeToFav(QStringLiteral("a@qx@b@qx@c")); },
          err::InvalidProcedureCall, QStringLiteral("a@qx@b@qx@c")},
@@ -243,6 +412,7 @@ TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
         favorites = scratch.file(QStringLiteral("Favorites/"));
         QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/Location"), favorites);
         const QString tocPath = scratch.write(QStringLiteral("Favorites/QX_TOC.xml"), c.toc);
+        scratch.write(QStringLiteral("Favorites/AdminGuide.xml"), kAdminGuide);
         const QStringList before = QDir(favorites).entryList(QDir::Files);
 
         QString description;

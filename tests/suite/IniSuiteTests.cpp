@@ -1,6 +1,7 @@
 #include "suite/IniSuite.h"
 
 #include "ScopedEnv.h"
+#include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
 #include "platform/Error.h"
@@ -353,6 +354,39 @@ TEST_F(IniSuiteTest, UnwritableFileRaisesPermissionDenied)
         }
     }
     EXPECT_EQ(broken.settingsStore()->UseType(), QString());
+}
+
+// Settings written on a full disk stay as they were, and the write says why.
+TEST_F(IniSuiteTest, AFullDiskLeavesTheSettingsAsTheyWere)
+{
+    const struct {
+        const char* what;
+        qsizetype padding;  // of a value already stored
+        rlim_t room;
+    } cases[] = {
+        {"within a write buffer", 3000, 1024},
+        {"beyond it", 300000, 64 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(config);
+        store(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/srv/old"));
+        store(QStringLiteral("SettingsStore/Notes"), QString(c.padding, QLatin1Char('n')));
+        const QByteArray before = test::TempDir::read(config);
+        long number = 0;
+        {
+            const test::FileSizeLimit fullDisk(c.room);
+            try {
+                QString folder = QStringLiteral("/srv/new");
+                suite.serverSettings()->SetQXServer(folder, true);
+            } catch (const Error& e) {
+                number = e.number();
+            }
+        }
+        EXPECT_EQ(number, err::DiskFull);
+        EXPECT_EQ(test::TempDir::read(config), before);
+        EXPECT_EQ(suite.serverSettings()->GetQXServer(), QStringLiteral("/srv/old"));
+    }
 }
 
 }  // namespace

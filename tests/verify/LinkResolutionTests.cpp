@@ -111,3 +111,54 @@ TEST_F(CVerifyUserFavTest, FunReturnBookmarkFindsTheTextFromTheLastHash)
 }
 
 }  // namespace
+
+// The report names the file that was tested as it lies on this machine, so that a reader
+// can open it; the favourites keep their own spelling of it.
+TEST_F(CVerifyUserFavTest, ReportShowsTheRealPathOfEveryTestedFile)
+{
+    const QString cd = tmp.mkdir(QStringLiteral("cd")) + QLatin1Char('/');
+    writeAt(cd + QStringLiteral("corvane/qx_server/docs/index.htm"), "x");
+    state->drives.set(QLatin1Char('D'), cd, QStringLiteral("CD-ROM drive"));
+    state->completeFilePathPrefix = server;
+    writeAt(server + QStringLiteral("Docs/guide/upgrade.htm"), "x");
+    writeFav(QStringLiteral("notes/checklist.htm"), "x");
+
+    const struct {
+        QByteArray entry;
+        QString path;
+        const char* status;
+    } cases[] = {
+        {linkEntry("Favourite", "htm", "notes\\checklist.htm#top"), fav + QStringLiteral("notes/checklist.htm"), "OK"},
+        {linkEntry("Server", "FullLink", "Docs\\guide\\upgrade.htm#steps"), server + QStringLiteral("Docs/guide/upgrade.htm"),
+         "OK"},
+        {linkEntry("CD", "htm", "D:\\Corvane\\QX_Server\\Docs\\Index.htm"),
+         cd + QStringLiteral("corvane/qx_server/docs/index.htm"), "OK"},
+        {linkEntry("Missing", "htm", "notes\\gone.htm"), fav + QStringLiteral("notes/gone.htm"), "Bad"},
+        // Names of no place on this machine are shown as written.
+        {linkEntry("Web", "htm", "https://host.example/p.htm"), QStringLiteral("https://host.example/p.htm"), "Bad"},
+        {linkEntry("Share", "htm", "\\\\server\\share\\p.htm"), QStringLiteral("\\\\server\\share\\p.htm"), "Bad"},
+        {linkEntry("Drive", "htm", "Q:\\docs\\p.htm"), QStringLiteral("Q:\\docs\\p.htm"), "Bad"},
+    };
+    QByteArray entries;
+    QList<ReportEntry> expected;
+    for (const auto& c : cases) {
+        entries += c.entry;
+        const QString name = QString::fromUtf8(c.entry.mid(17, c.entry.indexOf("</Book_Name>") - 17));
+        expected.append({name, name, c.path, QString::fromLatin1(c.status)});
+    }
+    // With the reports book in place, nothing rewrites the favourites file.
+    entries += bookEntry("User Favorites Verification Reports", "R.xml", "REP");
+    writeFav(QStringLiteral("R.xml"), bookFile("User Favorites Verification Reports", "htm", "r.htm", {}));
+    const QByteArray toc = qx::test::TempDir::read(writeToc(entries));
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    EXPECT_EQ(entriesOnDisk(engine->reportXmlPath()), expected);
+    EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
+    EXPECT_EQ(state->storeCalls.filter(QStringLiteral("AddBookFileToFav")).value(0).section(QLatin1Char('|'), 1, 1),
+              QStringLiteral("Verification_Report\\") + engine->reportFileName() + QStringLiteral(".html"));
+
+    // The final question names the page as it lies here.
+    const QString shown = fav + QStringLiteral("Verification_Report/") + engine->reportFileName() + QStringLiteral(".html");
+    EXPECT_TRUE(QFileInfo(shown).isFile());
+    EXPECT_TRUE(boxes.boxes().last().text.contains(QStringLiteral("\r\n\r\n") + shown + QStringLiteral("\r\n\r\n")));
+}

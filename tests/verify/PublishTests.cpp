@@ -87,7 +87,7 @@ TEST_F(CVerifyUserFavTest, MissingStyleSheetIsReportedAndNothingIsFiled)
     EXPECT_FALSE(run(*engine));
     ASSERT_EQ(boxes.boxes().size(), 1);
     const auto& box = boxes.boxes()[0];
-    const QString xsl = server + QStringLiteral("Docs\\_Global Information\\UserFav\\QX_VerifyReport.xsl");
+    const QString xsl = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
     EXPECT_EQ(box.text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: ") + xsl);
     EXPECT_EQ(box.title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
     EXPECT_EQ(box.icon, qx::BoxIcon::Information);
@@ -215,7 +215,7 @@ TEST_F(CVerifyUserFavTest, TransformOutputIsWrittenUnchangedBesideTheXml)
     QString html = host(engine->reportXmlPath());
     html.chop(4);
     EXPECT_EQ(qx::test::TempDir::read(html + QStringLiteral(".html")), QByteArray("Good=OK;Gone=Bad;"));
-    EXPECT_TRUE(boxes.boxes().last().text.contains(fav + QStringLiteral("Verification_Report\\") +
+    EXPECT_TRUE(boxes.boxes().last().text.contains(fav + QStringLiteral("Verification_Report/") +
                                                    engine->reportFileName() + QStringLiteral(".html\r\n")));
 }
 
@@ -236,7 +236,7 @@ TEST_F(CVerifyUserFavTest, FinalQuestionReadsExactly)
         ASSERT_TRUE(run(*engine));
         ASSERT_EQ(boxes.boxes().size(), 1);
         const auto& box = boxes.boxes()[0];
-        const QString html = fav + QStringLiteral("Verification_Report\\") + engine->reportFileName() +
+        const QString html = fav + QStringLiteral("Verification_Report/") + engine->reportFileName() +
                              QStringLiteral(".html");
         EXPECT_EQ(box.text, QStringLiteral(" User Favorite Verification Report is generated\r\n\r\n"
                                            "The generated report is saved in:\r\n\r\n") +
@@ -329,6 +329,27 @@ TEST_F(CVerifyUserFavTest, SampleStyleSheetPutsTotalsAndBadLinksFirst)
     EXPECT_EQ(html.count(QStringLiteral("Good page")), 2);
     EXPECT_FALSE(html.contains(QStringLiteral("http://"))) << "no external resources";
     EXPECT_FALSE(html.contains(QStringLiteral("https://")));
+}
+
+}  // namespace
+
+namespace {
+
+// An acronym that the viewer could take for an option is not handed to it.
+TEST_F(CVerifyUserFavTest, ATargetThatLooksLikeAnOptionIsNotGivenToTheViewer)
+{
+    writeViewer();
+    writeToc(linkEntry("Good", "htm", "good.htm") + bookEntry("User Favorites Verification Reports", "R.xml", "--help"));
+    writeFav(QStringLiteral("R.xml"), bookFile("User Favorites Verification Reports", "htm", "r.htm", {}));
+    boxes.queueAnswer(qx::BoxAnswer::Yes);
+    auto engine = make();
+    EXPECT_TRUE(run(*engine));  // produced and offered; only the viewer is refused
+    ASSERT_EQ(boxes.boxes().size(), 2);
+    EXPECT_EQ(boxes.boxes()[1].title, QStringLiteral("CVerifyUserFav::ShowReportInQX"));
+    EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Error in launching the QX Delivery Engine 5: ")));
+    EXPECT_TRUE(boxes.boxes()[1].text.contains(QStringLiteral("\"--help@qx@")));
+    EXPECT_TRUE(engine->viewerCommandLine().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(client + QStringLiteral("argv.txt")));
 }
 
 }  // namespace

@@ -150,3 +150,40 @@ TEST_F(CVerifyUserFavTest, ReportFileThatCannotBeWrittenIsReportedUnder1008)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs within the same second share the report's name. One that does not finish
+// (cancelled, or ended before its walk) leaves the earlier complete report as it was; one
+// that finishes replaces it with its own entries only.
+TEST_F(CVerifyUserFavTest, ARunThatDoesNotFinishLeavesAnEarlierReportOfTheSameName)
+{
+    writeToc(linkEntry("Good", "htm", "good.htm") + linkEntry("Gone", "htm", "gone.htm"));
+    writeFav(QStringLiteral("good.htm"), "x");
+    auto first = make();
+    ASSERT_TRUE(run(*first));
+    const QString report = host(first->reportXmlPath());
+    first.reset();
+    const QByteArray complete = qx::test::TempDir::read(report);
+    ASSERT_EQ(entriesOnDisk(report).size(), 2);
+
+    {
+        auto cancelled = make();
+        cancelled->PercentDone = [](float, bool& cancel) { cancel = true; };
+        EXPECT_FALSE(cancelled->VerifyUserFavorites());
+    }
+    EXPECT_EQ(qx::test::TempDir::read(report), complete);
+    make().reset();  // ended before its walk
+    EXPECT_EQ(qx::test::TempDir::read(report), complete);
+
+    state->userName = QStringLiteral("second");
+    auto finished = make();
+    ASSERT_TRUE(run(*finished));
+    EXPECT_EQ(entriesOnDisk(report).size(), 2);
+    qx::xml::Document doc;
+    ASSERT_TRUE(doc.load(report));
+    EXPECT_EQ(doc.selectSingleNode(QStringLiteral("QX_VerifyReport/QX_ReportHeading/QX_UserName")).text(),
+              QStringLiteral("second"));
+}
+
+}  // namespace

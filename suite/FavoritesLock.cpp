@@ -1,0 +1,89 @@
+#include "FavoritesLock.h"
+
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace qx::suite {
+
+namespace {
+
+constexpr std::chrono::milliseconds kStaleAfter{60000};
+
+struct Held {
+    std::unique_ptr<QLockFile> file;
+    int depth = 0;
+};
+
+// The locks this process holds, by folder. The library runs on one thread; the mutex
+// only keeps the table sound should that ever change.
+std::mutex& tableMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+std::map<QString, Held>& table()
+{
+    static std::map<QString, Held> held;
+    return held;
+}
+
+// One name per folder, however it was spelled (a link to it, a trailing separator).
+QString keyOf(const QString& folder)
+{
+    const QFileInfo info(folder);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+}  // namespace
+
+QString FavoritesLock::lockFileOf(const QString& folder)
+{
+    return keyOf(folder) + QStringLiteral("/.qx_favorites.lock");
+}
+
+FavoritesLock::FavoritesLock(const QString& folder, std::chrono::milliseconds wait) : key_(keyOf(folder))
+{
+    const std::lock_guard<std::mutex> guard(tableMutex());
+    Held& held = table()[key_];
+    if (held.depth > 0) {
+        ++held.depth;
+        return;
+    }
+    auto file = std::make_unique<QLockFile>(lockFileOf(folder));
+    file->setStaleLockTime(static_cast<int>(kStaleAfter.count()));
+    if (!file->tryLock(static_cast<int>(wait.count()))) {
+        table().erase(key_);
+        if (file->error() == QLockFile::LockFailedError) {
+            throw Error(err::PermissionDenied,
+                        QStringLiteral("The favourites in \"%1\" are in use by another program; try again when it "
+                                       "has finished.")
+                            .arg(QDir::toNativeSeparators(key_)));
+        }
+        throw Error(err::PermissionDenied,
+                    QStringLiteral("The favourites in \"%1\" cannot be locked for writing.")
+                        .arg(QDir::toNativeSeparators(key_)));
+    }
+    held.file = std::move(file);
+    held.depth = 1;
+}
+
+FavoritesLock::~FavoritesLock()
+{
+    const std::lock_guard<std::mutex> guard(tableMutex());
+    auto it = table().find(key_);
+    if (it == table().end())
+        return;
+    if (--it->second.depth == 0)
+        table().erase(it);  // the lock file goes with its QLockFile
+}
+
+}  // namespace qx::suite

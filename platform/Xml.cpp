@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -267,6 +268,26 @@ void initialiseLibraries()
     }
 }
 
+// libxml2 writes a namespace name back between quotes as it stands: a "<" in it (read as
+// "&lt;") makes the saved file malformed, a tab or line break comes back as a blank. No
+// URI holds them; a document that does is refused, so that every document we load is one
+// that its own saved copy can replace.
+bool namespaceNamesSaveBack(xmlNodePtr node)
+{
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+            if (ns->href && std::strpbrk(reinterpret_cast<const char*>(ns->href), "<\t\n\r"))
+                return false;
+        }
+        // Nesting is bounded by the parser's depth limit.
+        if (!namespaceNamesSaveBack(node->children))
+            return false;
+    }
+    return true;
+}
+
 // Parses from memory without network, DTD loading or entity substitution, and refuses a
 // document that declares entities at all (entity expansion has no limit to rely on).
 DocPtr parseUntrusted(const QByteArray& bytes, const QByteArray& url, xmlDictPtr dict = nullptr)
@@ -295,6 +316,10 @@ DocPtr parseUntrusted(const QByteArray& bytes, const QByteArray& url, xmlDictPtr
         return nullptr;
     if (doc->intSubset && (doc->intSubset->entities || doc->intSubset->pentities)) {
         appendMessage(QStringLiteral("documents that declare entities are not accepted"));
+        return nullptr;
+    }
+    if (!namespaceNamesSaveBack(doc->children)) {
+        appendMessage(QStringLiteral("a namespace name holds \"<\", a tab or a line break, which a saved copy cannot keep"));
         return nullptr;
     }
     return doc;

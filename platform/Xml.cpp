@@ -639,6 +639,26 @@ void expandAttributeReferences(xmlDocPtr doc)
     }
 }
 
+// libxml2 writes a namespace name back between quotes as it stands: a "<" in it (read as
+// "&lt;") makes the saved file malformed, a tab or line break comes back as a blank. No
+// URI holds them; a document that does is refused, so that every document we load is one
+// that its own saved copy can replace.
+bool namespaceNamesSaveBack(xmlNodePtr node)
+{
+    for (; node; node = node->next) {
+        if (node->type != XML_ELEMENT_NODE)
+            continue;
+        for (xmlNsPtr ns = node->nsDef; ns; ns = ns->next) {
+            if (ns->href && std::strpbrk(reinterpret_cast<const char*>(ns->href), "<\t\n\r"))
+                return false;
+        }
+        // Nesting is bounded by the parser's depth limit.
+        if (!namespaceNamesSaveBack(node->children))
+            return false;
+    }
+    return true;
+}
+
 // Parses without network, DTD loading or external entities. Entities the internal subset
 // declares are checked as they are declared (every declaration comes before the first
 // reference, and the first one refused ends the parse) and expanded as they are
@@ -700,6 +720,10 @@ DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal
     if (!doc || !parser->wellFormed)
         return nullptr;
     expandAttributeReferences(doc.get());
+    if (!namespaceNamesSaveBack(doc->children)) {
+        refusal = QStringLiteral("a namespace name holds \"<\", a tab or a line break, which a saved copy cannot keep");
+        return nullptr;
+    }
     return doc;
 }
 

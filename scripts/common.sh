@@ -11,6 +11,9 @@ QX_BUILD_PACKAGES=(
 )
 # What the tests need on top.
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth)
+# The checked build of the tests: clang with its sanitizer and libFuzzer runtimes, and
+# a compiler cache for repeated runs.
+QX_CHECK_PACKAGES=(clang-14 libclang-rt-14-dev ccache)
 
 qx_say() {
     printf '==> %s\n' "$*"

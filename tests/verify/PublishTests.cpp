@@ -154,7 +154,7 @@ TEST_F(CVerifyUserFavTest, ServerSheetWithNbspRendersOthersSayWhyTheyAreRefused)
         EXPECT_EQ(qx::test::TempDir::read(html + QStringLiteral(".html")), QByteArray("[\xc2\xa0Good\xc2\xa0]"));
     }
 
-    const QString xsl = server + QStringLiteral("Docs\\_Global Information\\UserFav\\QX_VerifyReport.xsl");
+    const QString xsl = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
     const struct {
         const char* name;
         QByteArray doctype;
@@ -192,7 +192,7 @@ TEST_F(CVerifyUserFavTest, ServerSheetOverTheLimitIsRefusedFromItsSize)
     auto engine = make();
     EXPECT_FALSE(run(*engine));
     ASSERT_EQ(boxes.boxes().size(), 1);
-    const QString xsl = server + QStringLiteral("Docs\\_Global Information\\UserFav\\QX_VerifyReport.xsl");
+    const QString xsl = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
     EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: "
                                                      "Could not open the file.:: ") +
                                          xsl + QStringLiteral(": the file is larger than 64 KB, the most that is read"));

@@ -430,13 +430,16 @@ QString ctlClientTab::selectedOptionName() const
 
 void ctlClientTab::cmdVerify_Click()
 {
+    verifying_ = true;
     // report 1022 under "ctlClientTab::cmdVerify _Click"
     try {
         ui->cmdVerify->setEnabled(false);
         ui->cmdCancelVerif->setEnabled(true);
         objVerifyFav = std::make_unique<CVerifyUserFav>(boxes_, gErrMsg);
         objVerifyFav->PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
-        if (!objVerifyFav->VerifyUserFavorites())
+        // A stop asked for while the engine was being created (its boxes let events
+        // through) is handed over at the first entry, like a click on Cancel verification.
+        if (!objVerifyFav->VerifyUserFavorites() && !quietStop_)
             boxes_.inform(QStringLiteral("Verification Terminated."), QString());
         objVerifyFav.reset();
     } catch (...) {
@@ -449,6 +452,17 @@ void ctlClientTab::cmdVerify_Click()
     ui->pgbarProgress->setValue(0);
     ui->cmdCancelVerif->setEnabled(false);
     bCancelVerif = false;
+    quietStop_ = false;
+    verifying_ = false;
+    emit verificationEnded();
+}
+
+void ctlClientTab::stopVerification()
+{
+    if (!verifying_)
+        return;
+    quietStop_ = true;
+    bCancelVerif = true;
 }
 
 void ctlClientTab::cmdCancelVerif_Click()

@@ -59,9 +59,19 @@ public:
 
     qx::MessageBoxes& messageBoxes() const { return boxes_; }
 
+    // A verification runs: the Verify button's handler has not returned yet.
+    bool verificationRunning() const { return verifying_; }
+    // For a host that is closing: the running verification stops at its next entry, as
+    // after Cancel verification, but without the panel's boxes (no "Verification
+    // process cancelled.", no "Verification Terminated."), since nobody is left to read
+    // them. verificationEnded() follows once the run has stopped.
+    void stopVerification();
+
 signals:
     // The choice shown on the tab changed and is not stored yet.
     void OnServerChange();
+    // The Verify button's handler has returned; the panel is idle again.
+    void verificationEnded();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -108,4 +118,6 @@ private:
     // The engine of the running verification; empty otherwise.
     std::unique_ptr<CVerifyUserFav> objVerifyFav;
     bool bCancelVerif = false;
+    bool verifying_ = false;
+    bool quietStop_ = false;  // the host stops the run: the panel shows no more boxes
 };

@@ -3,10 +3,13 @@
 #include "control/ctlClientTab.h"
 #include "platform/Error.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace qx::host {
@@ -36,6 +39,12 @@ AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent)
     layout->addWidget(buttons);
 
     connect(clientTab_, &ctlClientTab::OnServerChange, this, &AdminWindow::onServerChange);
+    connect(clientTab_, &ctlClientTab::verificationEnded, this, [this] {
+        if (!closeAfterRun_)
+            return;
+        closeAfterRun_ = false;
+        close();
+    });
     connect(ok_, &QPushButton::clicked, this, &AdminWindow::onOk);
     connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
     connect(apply_, &QPushButton::clicked, this, &AdminWindow::apply);
@@ -75,9 +84,47 @@ void AdminWindow::onOk()
 
 void AdminWindow::closeEvent(QCloseEvent* event)
 {
+    // However the window is closed (OK, Cancel, Esc, its frame, a signal), a running
+    // verification stops first, at its next entry, and the window goes when it has.
+    if (clientTab_->verificationRunning()) {
+        event->ignore();
+        closeAfterRun_ = true;
+        clientTab_->stopVerification();
+        return;
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+bool AdminWindow::closeTopModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this)
+        return false;
+    // A dialog's reject is its Esc; a message box closes with its escape button (No
+    // for a question), the browse dialog as Cancel.
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    return true;
+}
+
+void AdminWindow::terminate()
+{
+    if (!terminating_) {
+        // A modal box runs its own event loop, which must return before the one below it
+        // can: one box per tick, and any box that the stopping run still opens.
+        terminating_ = new QTimer(this);
+        connect(terminating_, &QTimer::timeout, this, [this] {
+            if (!closeTopModal() && isVisible() && !closeAfterRun_)
+                close();
+        });
+        terminating_->start(20);
+    }
+    if (!closeTopModal())
+        close();
 }
 
 }  // namespace qx::host

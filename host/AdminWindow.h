@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QTimer;
 class QPushButton;
 class QTabWidget;
 class ctlClientTab;
@@ -31,6 +32,12 @@ public:
     // Server_Change fails.
     bool apply();
 
+    // Ends the window on a request from outside (SIGTERM, SIGINT): the boxes and dialogs
+    // open over it are closed as their Esc would (and any that opens later, as long as
+    // the window stays), a running verification is stopped, and the window closes
+    // without storing anything.
+    void terminate();
+
 signals:
     // The window was closed (OK, Cancel or its frame).
     void closed();
@@ -41,6 +48,8 @@ protected:
 private:
     void onServerChange();
     void onOk();
+    // Closes the top-most box or dialog over the window; true when there was one.
+    bool closeTopModal();
 
     MessageBoxes& boxes_;
     QTabWidget* tabs_ = nullptr;
@@ -48,6 +57,10 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
+    // Closing waits for a running verification to stop (it runs inside the Verify
+    // button's handler, and the process could not end before it returns).
+    bool closeAfterRun_ = false;
+    QTimer* terminating_ = nullptr;
 };
 
 }  // namespace qx::host

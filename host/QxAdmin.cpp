@@ -6,6 +6,7 @@
 #include "control/QtMessageBoxes.h"
 #include "control/ctlClientTab.h"
 #include "platform/ConsoleMessageBoxes.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,6 +56,10 @@ ExitCode runWindow(const CommandLine& line, MessageBoxes& boxes, const Console& 
     AdminWindow window(boxes);
     QEventLoop loop;
     QObject::connect(&window, &AdminWindow::closed, &loop, &QEventLoop::quit);
+    // SIGTERM (a session ending, kill) and SIGINT (Ctrl+C where it was started) close the
+    // window as its Cancel would, stopping a running verification first.
+    TerminationSignals stopSignals;
+    QObject::connect(&stopSignals, &TerminationSignals::requested, &window, &AdminWindow::terminate);
 
     // --smoke-test: once the window system shows the window (and the tab has run its
     // display sequence), close it again; a window that never appears is a failure.

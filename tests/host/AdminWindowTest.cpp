@@ -9,12 +9,20 @@
 #include "support/FakeSuite.h"
 #include "support/WidgetTest.h"
 
+#include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -156,6 +164,131 @@ TEST_F(AdminWindowTest, SmokeTestOpensTheWindowAndClosesItOnceShown)
             texts << box.value(QLatin1String("text")).toString();
         EXPECT_EQ(texts, c.boxTexts);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The window over a copy of the sample suite (six favourites entries, a server whose
+// style sheet renders the report), its tab on the verification area.
+class WindowOnSample : public qx::test::WidgetTest {
+protected:
+    void SetUp() override { resetModGlobal(); }
+    void TearDown() override
+    {
+        qx::test::WidgetTest::TearDown();
+        resetModGlobal();
+    }
+
+    static QComboBox* areaList(QWidget& window) { return window.findChild<QComboBox*>(QStringLiteral("cboSelArea")); }
+    static QProgressBar* bar(QWidget& window) { return window.findChild<QProgressBar*>(QStringLiteral("pgbarProgress")); }
+    static QPushButton* verifyButton(QWidget& window)
+    {
+        return window.findChild<QPushButton*>(QStringLiteral("cmdVerify"));
+    }
+    static void openVerificationArea(QWidget& window)
+    {
+        QTest::keyClick(areaList(window), Qt::Key_Down);
+        ASSERT_TRUE(window.findChild<QWidget*>(QStringLiteral("fraVerifyUserFav"))->isVisible());
+    }
+    static bool reportFiled(const qx::test::SampleSuite& suite)
+    {
+        const bool html = !QDir(suite.file(QStringLiteral("favorites/Verification_Report")))
+                               .entryList({QStringLiteral("*.html")}, QDir::Files)
+                               .isEmpty();
+        const bool book = qx::test::TempDir::read(suite.file(QStringLiteral("favorites/QX_TOC.xml")))
+                              .contains("User Favorites Verification Reports");
+        return html || book;
+    }
+};
+
+// However the window is closed while a verification runs, the run stops at the next
+// entry as after Cancel verification, and the window closes once it has: no box after
+// that (no "Verification Terminated.", no summary question), no report filed.
+TEST_F(WindowOnSample, ClosingTheWindowDuringARunStopsTheRunThenCloses)
+{
+    using Close = std::function<void(AdminWindow&)>;
+    const QList<QPair<const char*, Close>> cases = {
+        {"Cancel", [](AdminWindow& w) { QTest::mouseClick(w.cancelButton(), Qt::LeftButton); }},
+        {"OK", [](AdminWindow& w) { QTest::mouseClick(w.okButton(), Qt::LeftButton); }},
+        {"the window's close box", [](AdminWindow& w) { w.close(); }},
+        {"a termination request", [](AdminWindow& w) { w.terminate(); }},
+    };
+    for (const auto& [name, closeWindow] : cases) {
+        SCOPED_TRACE(name);
+        resetModGlobal();
+        qx::test::SampleSuite suite;
+        qx::ScriptedMessageBoxes boxes;
+        AdminWindow window(boxes);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        openVerificationArea(window);
+
+        QList<int> values;
+        QSignalSpy closed(&window, &AdminWindow::closed);
+        bool shownAtClose = false;
+        QObject::connect(bar(window), &QProgressBar::valueChanged, &window, [&](int v) {
+            values << v;
+            if (values.size() != 1)
+                return;
+            // The user's close waits in the queue until the run lets events through.
+            QTimer::singleShot(0, &window, [&] {
+                closeWindow(window);
+                shownAtClose = window.isVisible();
+            });
+        });
+        QTest::mouseClick(verifyButton(window), Qt::LeftButton);
+
+        EXPECT_TRUE(shownAtClose) << "the window went while the run went on";
+        EXPECT_EQ(values, QList<int>({17, 0}));
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(closed.count(), 1);
+        QStringList texts;
+        for (const auto& box : boxes.boxes())
+            texts << box.title + QStringLiteral(": ") + box.text;
+        EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(reportFiled(suite));
+    }
+}
+
+// The real program: SIGTERM while the window verifies. The run stops, the window
+// closes, the program ends as after Cancel (exit 0) and no box was shown.
+TEST_F(WindowOnSample, SigtermDuringARunEndsTheProgramWithoutABox)
+{
+    qx::test::SampleSuite suite;
+    const QString log = suite.file(QStringLiteral("boxes.jsonl"));
+    bool started = false;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        AdminWindow* window = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            window = window ? window : qobject_cast<AdminWindow*>(w);
+        if (started || !window || !window->windowHandle() || !window->windowHandle()->isExposed())
+            return;
+        started = true;
+        openVerificationArea(*window);
+        QObject::connect(bar(*window), &QProgressBar::valueChanged, window, [](int v) {
+            if (v > 0 && v < 50)
+                ::raise(SIGTERM);
+        });
+        QTest::mouseClick(verifyButton(*window), Qt::LeftButton);
+    });
+    // A box would wait for an answer for ever: close it after a while (it is logged).
+    QTimer watchdog;
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
+    driver.start(10);
+    watchdog.start(3000);
+
+    qx::test::CapturedConsole console;
+    const auto line = qx::host::CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("--dialog-log"), log});
+    EXPECT_EQ(qx::host::runCommand(line, console.console()), qx::host::ExitCode::Success) << console.err().toStdString();
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(qx::test::readDialogLog(log).isEmpty()) << qx::test::TempDir::read(log).toStdString();
+    EXPECT_FALSE(reportFiled(suite));
 }
 
 }  // namespace

@@ -51,8 +51,10 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     // selected option (which changes nothing) runs nothing.
     const auto onSelected = [this](QRadioButton* option, void (ctlClientTab::*handler)()) {
         connect(option, &QRadioButton::toggled, this, [this, handler](bool checked) {
-            if (checked)
-                (this->*handler)();
+            if (!checked)
+                return;
+            (this->*handler)();
+            emit choiceShown();
         });
     };
     onSelected(ui->optButSDS, &ctlClientTab::optButSDS_Click);
@@ -349,6 +351,7 @@ void ctlClientTab::browseForServer(const std::function<void(frmServerBrowse&)>& 
             gUseUserServer = true;
             emit OnServerChange();
             ui->lblServerPath->setText(gServerPath);
+            emit choiceShown();
         }
     } catch (...) {
         qx::Reporter(boxes_, gErrMsg).report(1006, QStringLiteral("ctlClientTab cmdServerBrowse_Click"), currentError());

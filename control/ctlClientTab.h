@@ -72,6 +72,10 @@ signals:
     void OnServerChange();
     // The Verify button's handler has returned; the panel is idle again.
     void verificationEnded();
+    // The tab may show another choice than before (an option was selected, a location
+    // browsed to). Unlike OnServerChange it says nothing about the stored choice: a host
+    // that keeps Apply truthful compares for itself.
+    void choiceShown();
 
 protected:
     void showEvent(QShowEvent* event) override;

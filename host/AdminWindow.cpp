@@ -1,7 +1,10 @@
 #include "AdminWindow.h"
 
 #include "control/ctlClientTab.h"
+#include "control/modGlobal.h"
 #include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "suite/SuiteFactory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,8 +18,15 @@
 namespace qx::host {
 
 namespace {
+
 const QString kWindowTitle = QStringLiteral("QX Administration");
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+}  // namespace
 
 AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent), boxes_(boxes)
 {
@@ -39,6 +49,7 @@ AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent)
     layout->addWidget(buttons);
 
     connect(clientTab_, &ctlClientTab::OnServerChange, this, &AdminWindow::onServerChange);
+    connect(clientTab_, &ctlClientTab::choiceShown, this, &AdminWindow::onChoiceShown);
     connect(clientTab_, &ctlClientTab::verificationEnded, this, [this] {
         if (!closeAfterRun_)
             return;
@@ -53,6 +64,45 @@ AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent)
 void AdminWindow::onServerChange()
 {
     apply_->setEnabled(true);
+}
+
+void AdminWindow::onChoiceShown()
+{
+    // The tab raises OnServerChange without comparing (a CD found, a location browsed to)
+    // and resets itself to the stored choice without a word (an area switch): Apply says
+    // whether there is something to store only if the window looks for itself.
+    if (apply_->isEnabled() && nothingToApply())
+        apply_->setEnabled(false);
+}
+
+bool AdminWindow::nothingToApply() const
+{
+    const QString option = clientTab_->selectedOptionName();
+    try {
+        const auto serverSettings = suite::createServerSettings();
+        const auto settingsStore = suite::createSettingsStore();
+        // The stored choice as the tab's display reads it back.
+        const bool storedUser = sameText(
+            serverSettings->vGetValueName(suite::kHKeyCurrentUser, suite::kCorvaneKey, suite::kUserServerValue),
+            QStringLiteral("True"));
+        const bool storedCd = storedUser && sameText(settingsStore->UseType(), QStringLiteral("cd"));
+
+        // What Server_Change would store for the choice the tab shows.
+        if (!gUseUserServer)
+            return option != QLatin1String("system default") || !storedUser;
+        const bool cd = option == QLatin1String("CD-ROM");
+        if (!cd && option != QLatin1String("user preferred"))
+            return true;
+        QString folder = gServerPath;
+        const qsizetype docs = folder.indexOf(QLatin1String("Docs"));
+        if (docs >= 0)
+            folder.truncate(docs);
+        return storedUser && storedCd == cd && folder == serverSettings->GetQXServer();
+    } catch (...) {
+        // Settings that cannot be read cannot be compared: Apply stays, to let the user try.
+        logSwallowed("AdminWindow nothingToApply");
+        return false;
+    }
 }
 
 bool AdminWindow::apply()

@@ -13,8 +13,9 @@ class ctlClientTab;
 namespace qx::host {
 
 // The QX Administration window: a tab widget whose "Client" tab is the control, and
-// the property-sheet buttons OK, Cancel and Apply. Apply is enabled once the tab
-// announces an unstored choice (OnServerChange) and stores it through Server_Change.
+// the property-sheet buttons OK, Cancel and Apply. Apply is enabled when the tab
+// announces an unstored choice (OnServerChange), disabled again when the tab shows the
+// stored choice once more, and stores the choice through Server_Change.
 class AdminWindow : public QWidget {
     Q_OBJECT
 
@@ -47,7 +48,11 @@ protected:
 
 private:
     void onServerChange();
+    void onChoiceShown();
     void onOk();
+    // The tab shows the choice that is stored, or one that Server_Change would not store:
+    // Apply has nothing to do.
+    bool nothingToApply() const;
     // Closes the top-most box or dialog over the window; true when there was one.
     bool closeTopModal();
 

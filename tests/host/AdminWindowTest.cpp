@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -127,6 +128,68 @@ TEST_F(AdminWindowTest, OkWithoutAChangeStoresNothingAndCloses)
     QTest::mouseClick(window.okButton(), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(state->created.value(QStringLiteral("SettingsStore")), created);
+}
+
+// Apply tells whether there is something to store: on when the tab announces a change,
+// off again whenever the tab shows the stored choice, and OK stores only a real change.
+TEST_F(AdminWindowTest, ApplyIsEnabledExactlyWhileTheTabShowsAnUnstoredChoice)
+{
+    const QString cdServer = QStringLiteral("D:\\Corvane\\QX_Server\\");
+    using Step = std::function<void(AdminWindow&)>;
+    const auto option = [](AdminWindow& w, const char* name) {
+        QRadioButton* button = w.findChild<QRadioButton*>(QLatin1String(name));
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+    };
+    const auto switchAreaAndBack = [](AdminWindow& w) {
+        auto* areas = w.findChild<QComboBox*>(QStringLiteral("cboSelArea"));
+        QTest::keyClick(areas, Qt::Key_Down);
+        QTest::keyClick(areas, Qt::Key_Up);
+    };
+    struct Case {
+        const char* name;
+        bool storedCd;  // else the system default is stored
+        QList<Step> steps;
+        bool apply;
+    };
+    const QList<Case> cases = {
+        {"a stored system default, nothing chosen", false, {}, false},
+        {"the CD chosen", false, {[&](AdminWindow& w) { option(w, "optButCD"); }}, true},
+        {"the CD chosen, then the area switched and back (the tab shows the stored choice again)",
+         false,
+         {[&](AdminWindow& w) { option(w, "optButCD"); }, switchAreaAndBack},
+         false},
+        {"the CD chosen, then the system default again",
+         false,
+         {[&](AdminWindow& w) { option(w, "optButCD"); }, [&](AdminWindow& w) { option(w, "optButSDS"); }},
+         false},
+        {"a stored CD choice found again at opening", true, {}, false},
+        {"a stored CD choice, the system default chosen", true, {[&](AdminWindow& w) { option(w, "optButSDS"); }}, true},
+        {"a stored CD choice, the system default and the CD again",
+         true,
+         {[&](AdminWindow& w) { option(w, "optButSDS"); }, [&](AdminWindow& w) { option(w, "optButCD"); }},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModGlobal();
+        state->setUserServer(c.storedCd ? QStringLiteral("True") : QStringLiteral("False"));
+        state->useType = c.storedCd ? QStringLiteral("CD") : QStringLiteral("Client");
+        state->currentServer = c.storedCd ? cdServer : state->defaultServer;
+        AdminWindow window(boxes);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        for (const Step& step : c.steps)
+            step(window);
+        EXPECT_EQ(window.applyButton()->isEnabled(), c.apply);
+
+        // OK stores exactly when Apply would.
+        const QStringList before = state->calls;
+        QTest::mouseClick(window.okButton(), Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+        const bool stored = state->calls.mid(before.size()).contains(QStringLiteral("SettingsStore.setUseType"));
+        EXPECT_EQ(stored, c.apply);
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
 TEST_F(AdminWindowTest, SmokeTestOpensTheWindowAndClosesItOnceShown)

@@ -1,5 +1,6 @@
 #include "QtMessageBoxes.h"
 
+#include <QApplication>
 #include <QMessageBox>
 
 namespace qx {
@@ -19,11 +20,21 @@ QMessageBox::Icon toQt(BoxIcon icon)
 
 }  // namespace
 
+QWidget* QtMessageBoxes::ownerNow() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return owner_ ? owner_->window() : nullptr;
+}
+
 BoxAnswer QtMessageBoxes::show(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons)
 {
     const bool yesNo = buttons == BoxButtons::YesNo;
+    // With a parent the box is transient for that window and centred over it; without
+    // one it would open in the middle of the screen, wherever the window is.
     QMessageBox box(toQt(icon), effectiveTitle(title), text,
-                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, parent_.data());
+                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, ownerNow());
+    box.setWindowModality(Qt::ApplicationModal);
     // Texts come from the string table and from paths on disk, never markup.
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("qxMessageBox"));

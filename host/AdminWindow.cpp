@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qx::host {
 
@@ -59,6 +60,41 @@ AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent)
     connect(ok_, &QPushButton::clicked, this, &AdminWindow::onOk);
     connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
     connect(apply_, &QPushButton::clicked, this, &AdminWindow::apply);
+}
+
+void AdminWindow::setVisible(bool visible)
+{
+    if (!visible || isVisible()) {
+        QWidget::setVisible(visible);
+        return;
+    }
+    // The tab's display sequence may raise a box (no CD in the drive, an error), and a box
+    // belongs over its window: the page is shown, and so displayed, once the window is on
+    // the screen, not while it is still being mapped.
+    clientTab_->hide();
+    QWidget::setVisible(true);
+    QWindow* handle = windowHandle();
+    if (handle && !handle->isExposed()) {
+        handle->installEventFilter(this);
+        return;
+    }
+    showClientTab();
+}
+
+bool AdminWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // After the window has drawn itself.
+        QMetaObject::invokeMethod(this, &AdminWindow::showClientTab, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AdminWindow::showClientTab()
+{
+    if (isVisible() && clientTab_->isHidden())
+        clientTab_->show();
 }
 
 void AdminWindow::onServerChange()

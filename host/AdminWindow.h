@@ -39,14 +39,20 @@ public:
     // without storing anything.
     void terminate();
 
+    // Shows the window; the tab page follows once the window is on the screen (below).
+    void setVisible(bool visible) override;
+
 signals:
     // The window was closed (OK, Cancel or its frame).
     void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the page, which runs the tab's display sequence.
+    void showClientTab();
     void onServerChange();
     void onChoiceShown();
     void onOk();

@@ -1,16 +1,19 @@
 #include "HostFixture.h"
 
+#include "control/QtMessageBoxes.h"
 #include "control/ctlClientTab.h"
 #include "control/modGlobal.h"
 #include "host/AdminWindow.h"
 #include "host/CommandLine.h"
 #include "host/QxAdmin.h"
 #include "platform/ScriptedMessageBoxes.h"
+#include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
 #include "support/WidgetTest.h"
 
 #include <QComboBox>
 #include <QDir>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -29,6 +32,14 @@ namespace {
 
 using qx::BoxIcon;
 using qx::host::AdminWindow;
+
+// Shows the window as the program does and waits until it is on the screen and its
+// tab page has run its display sequence.
+bool showAndDisplay(AdminWindow& window)
+{
+    window.show();
+    return QTest::qWaitForWindowExposed(&window) && QTest::qWaitFor([&] { return window.clientTab()->isVisible(); });
+}
 
 // The window over an in-memory suite whose stored server is the default server, and a
 // CD-ROM drive D: that holds a Corvane CD, so that choosing the CD on the tab is a change.
@@ -61,8 +72,7 @@ protected:
 TEST_F(AdminWindowTest, ShowsTheClientTabAndEnablesApplyOnlyAfterAChange)
 {
     AdminWindow window(boxes);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showAndDisplay(window));
 
     EXPECT_EQ(window.windowTitle(), QStringLiteral("QX Administration"));
     ASSERT_EQ(window.tabs()->count(), 1);
@@ -91,8 +101,7 @@ TEST_F(AdminWindowTest, ShowsTheClientTabAndEnablesApplyOnlyAfterAChange)
 TEST_F(AdminWindowTest, AFailedServerChangeIsShownAndKeepsApplyAndTheWindow)
 {
     AdminWindow window(boxes);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showAndDisplay(window));
     ASSERT_TRUE(window.clientTab()->chooseServerCD());
     ASSERT_TRUE(window.applyButton()->isEnabled());
 
@@ -122,8 +131,7 @@ TEST_F(AdminWindowTest, AFailedServerChangeIsShownAndKeepsApplyAndTheWindow)
 TEST_F(AdminWindowTest, OkWithoutAChangeStoresNothingAndCloses)
 {
     AdminWindow window(boxes);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(showAndDisplay(window));
     const int created = state->created.value(QStringLiteral("SettingsStore"));
     QTest::mouseClick(window.okButton(), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
@@ -176,8 +184,7 @@ TEST_F(AdminWindowTest, ApplyIsEnabledExactlyWhileTheTabShowsAnUnstoredChoice)
         state->useType = c.storedCd ? QStringLiteral("CD") : QStringLiteral("Client");
         state->currentServer = c.storedCd ? cdServer : state->defaultServer;
         AdminWindow window(boxes);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(showAndDisplay(window));
         for (const Step& step : c.steps)
             step(window);
         EXPECT_EQ(window.applyButton()->isEnabled(), c.apply);
@@ -190,6 +197,90 @@ TEST_F(AdminWindowTest, ApplyIsEnabledExactlyWhileTheTabShowsAnUnstoredChoice)
         EXPECT_EQ(stored, c.apply);
     }
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// Every box is modal and centred over the window that raised it: the main window for the
+// tab (a box of the first display too, once the window is on the screen), the browse
+// dialog for the dialog's own boxes.
+TEST_F(AdminWindowTest, BoxesOpenModalOverTheWindowThatRaisedThem)
+{
+    struct Seen {
+        bool ran = false;
+        QString text;
+        QWidget* parent = nullptr;
+        bool modal = false;
+        bool ownerExposed = false;
+        QPoint offset;  // between the centres of the box and of its window
+    };
+    const auto look = [](QWidget* modal, Seen& seen) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen.ran = true;
+        seen.text = box->text();
+        seen.parent = box->parentWidget();
+        seen.modal = box->isModal();
+        if (seen.parent) {
+            QWidget* owner = seen.parent->window();
+            seen.ownerExposed = owner->windowHandle() && owner->windowHandle()->isExposed();
+            seen.offset = box->frameGeometry().center() - owner->frameGeometry().center();
+        }
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    const auto expectOver = [](const Seen& seen, QWidget* owner, const QString& text) {
+        EXPECT_TRUE(seen.ran);
+        EXPECT_EQ(seen.text, text);
+        EXPECT_EQ(seen.parent, owner);
+        EXPECT_TRUE(seen.modal);
+        EXPECT_TRUE(seen.ownerExposed) << "the box came before its window was on the screen";
+        EXPECT_LE(seen.offset.manhattanLength(), 2) << seen.offset.x() << "," << seen.offset.y();
+    };
+    const QString noCd = QStringLiteral("Invalid CD - Insert Corvane CD in CD-drive");
+
+    // A stored CD choice and no CD: the first display raises the box.
+    state->setUserServer(QStringLiteral("True"));
+    state->useType = QStringLiteral("CD");
+    state->currentServer = QStringLiteral("D:\\Corvane\\QX_Server\\");
+    state->driveTypes.clear();
+    // A drive whose folder is gone, for an error of the browse dialog.
+    state->drives.set(QLatin1Char('X'), cd.file(QStringLiteral("gone")), QString());
+
+    qx::QtMessageBoxes windowBoxes;
+    AdminWindow window(windowBoxes);
+    windowBoxes.setOwner(&window);
+    Seen atDisplay;
+    qx::test::ExecCloseHelper displayBox;
+    displayBox.start([&](QWidget* modal) { look(modal, atDisplay); });
+    ASSERT_TRUE(showAndDisplay(window));
+    QTest::qWaitFor([&] { return atDisplay.ran; });
+    expectOver(atDisplay, &window, noCd);
+
+    // The tab's handler, later: over the window again.
+    state->driveTypes.insert(QStringLiteral("D:"), QStringLiteral("CD-ROM drive"));
+    QTest::mouseClick(window.findChild<QRadioButton*>(QStringLiteral("optButSDS")), Qt::LeftButton, {}, QPoint(6, 6));
+    QDir(cd.file(QStringLiteral("Corvane"))).removeRecursively();
+    Seen atClick;
+    qx::test::ExecCloseHelper clickBox;
+    clickBox.start([&](QWidget* modal) { look(modal, atClick); });
+    QTest::mouseClick(window.findChild<QRadioButton*>(QStringLiteral("optButCD")), Qt::LeftButton, {}, QPoint(6, 6));
+    expectOver(atClick, &window, noCd);
+
+    // The browse dialog's own box: over the dialog.
+    QTest::mouseClick(window.findChild<QRadioButton*>(QStringLiteral("optButUPS")), Qt::LeftButton, {}, QPoint(6, 6));
+    Seen inDialog;
+    QWidget* dialog = nullptr;
+    qx::test::ExecCloseHelper browse;
+    browse.start([&](QWidget* modal) {
+        dialog = modal;
+        auto* drives = modal->findChild<QComboBox*>(QStringLiteral("dlbDrive"));
+        qx::test::ExecCloseHelper driveBox;
+        driveBox.start([&](QWidget* box) { look(box, inDialog); });
+        drives->setCurrentIndex(drives->findText(QStringLiteral("X:"), Qt::MatchStartsWith));
+        QTest::qWaitFor([&] { return inDialog.ran; });
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdServerBrowse")), Qt::LeftButton);
+    expectOver(inDialog, dialog, QStringLiteral("Device unavailable"));
+    window.close();
 }
 
 TEST_F(AdminWindowTest, SmokeTestOpensTheWindowAndClosesItOnceShown)
@@ -284,8 +375,7 @@ TEST_F(WindowOnSample, ClosingTheWindowDuringARunStopsTheRunThenCloses)
         qx::test::SampleSuite suite;
         qx::ScriptedMessageBoxes boxes;
         AdminWindow window(boxes);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(showAndDisplay(window));
         openVerificationArea(window);
 
         QList<int> values;
@@ -327,7 +417,7 @@ TEST_F(WindowOnSample, SigtermDuringARunEndsTheProgramWithoutABox)
         AdminWindow* window = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             window = window ? window : qobject_cast<AdminWindow*>(w);
-        if (started || !window || !window->windowHandle() || !window->windowHandle()->isExposed())
+        if (started || !window || !window->clientTab()->isVisible())
             return;
         started = true;
         openVerificationArea(*window);

@@ -216,8 +216,8 @@ void frmServerBrowse::cmdCancel_Click()
 void frmServerBrowse::cmdMore_Click()
 {
     trap("cmdMore_Click", [&] {
-        // No owner: the pop-up stands on its own, one modal level above this dialog.
-        frmBrowseHelp help(boxes_);
+        // One modal level above this dialog, centred over it.
+        frmBrowseHelp help(boxes_, this);
         help.showModal();
     });
 }

@@ -350,7 +350,12 @@ TEST_F(ServerBrowseTest, MoreShowsTheHelpAndLeavesTheDialogAsItWas)
         QString title;
         help.start([&](QWidget* popup) {
             EXPECT_NE(popup, &d);
-            EXPECT_EQ(popup->parentWidget(), nullptr);  // no owner
+            // Without a title bar it cannot be moved: it opens over the dialog, and stays
+            // above it.
+            EXPECT_EQ(popup->parentWidget(), &d);
+            // Centred as Qt centres a dialog: it guesses the frame that a window gets.
+            const QPoint offset = popup->frameGeometry().center() - d.frameGeometry().center();
+            EXPECT_LE(offset.manhattanLength(), 8) << offset.x() << "," << offset.y();
             title = popup->findChild<QLabel*>(QStringLiteral("lblTitle"))->text();
             QTest::keyClick(popup, Qt::Key_Space);
         });

@@ -2,6 +2,7 @@
 
 #include "ui_frmServerBrowse.h"
 
+#include "browse/StyleFit.h"
 #include "browse/frmBrowseHelp.h"
 #include "control/modGlobal.h"
 #include "platform/Error.h"
@@ -48,6 +49,7 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QWidget* parent)
         setPointSize(label, 8.25);
     setPointSize(ui->FrameLocation, 9.75);
     setPointSize(ui->txtValid, 12);
+    qx::fitControlsToStyle(this);
 
     connect(ui->dlbDrive, &qx::DriveListBox::change, this, &frmServerBrowse::dlbDrive_Change);
     connect(ui->dlbDir, &qx::DirListBox::change, this, &frmServerBrowse::dlbDir_Change);

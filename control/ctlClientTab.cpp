@@ -1,6 +1,7 @@
 #include "ctlClientTab.h"
 
 #include "QtMessageBoxes.h"
+#include "browse/StyleFit.h"
 #include "browse/frmServerBrowse.h"
 #include "control/modGlobal.h"
 #include "platform/Error.h"
@@ -66,6 +67,8 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     connect(ui->cmdCancelVerif, &QPushButton::clicked, this, [this] { runForUser(&ctlClientTab::cmdCancelVerif_Click); });
 
     UserControl_Initialize();
+    // With the captions in place: nothing smaller than the running style draws it.
+    qx::fitControlsToStyle(this);
 }
 
 ctlClientTab::~ctlClientTab() = default;

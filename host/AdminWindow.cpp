@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -35,9 +36,20 @@ AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent)
     setWindowTitle(kWindowTitle);
 
     tabs_ = new QTabWidget(this);
-    clientTab_ = new ctlClientTab(tabs_, &boxes_);
+    // The page keeps the size it was designed at: its controls stand where the design puts
+    // them. As the window grows the page stays in the middle of the tab, not in its
+    // top-left corner; the window cannot shrink below it.
+    auto* page = new QWidget(tabs_);
+    auto* pageLayout = new QGridLayout(page);
+    clientTab_ = new ctlClientTab(page, &boxes_);
     clientTab_->setUserMode(true);
-    tabs_->addTab(clientTab_, QStringLiteral("Client"));
+    clientTab_->setFixedSize(clientTab_->minimumSize());
+    // Hidden until the window is on the screen (setVisible), and still measured.
+    QSizePolicy policy = clientTab_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    clientTab_->setSizePolicy(policy);
+    pageLayout->addWidget(clientTab_, 0, 0, Qt::AlignCenter);
+    tabs_->addTab(page, QStringLiteral("Client"));
 
     auto* buttons = new QDialogButtonBox(this);
     ok_ = buttons->addButton(QDialogButtonBox::Ok);

@@ -5,6 +5,7 @@
 #include "platform/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
+#include "support/Placement.h"
 #include "support/TempDir.h"
 #include "support/WidgetTest.h"
 
@@ -445,7 +446,7 @@ TEST_F(ServerBrowseTest, LayoutCaptionsAndTabOrder)
         SCOPED_TRACE(k.name);
         auto* w = dialog.findChild<QWidget*>(QLatin1String(k.name));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), k.geometry);
+        expectPlacedAt(w, k.geometry);
         EXPECT_EQ(w->toolTip(), QLatin1String(k.toolTip));
         if (k.text) {
             QString text = w->property("text").toString();
@@ -454,6 +455,7 @@ TEST_F(ServerBrowseTest, LayoutCaptionsAndTabOrder)
             EXPECT_EQ(text, QLatin1String(k.text));
         }
     }
+    expectNotClipped(&dialog);
     BrowseControls c(dialog);
     EXPECT_FALSE(c.ok->isEnabled());
     for (QPushButton* b : {c.ok, c.cancel, c.more}) {

@@ -1,4 +1,5 @@
 #include "TabFixture.h"
+#include "support/Placement.h"
 
 #include "platform/Error.h"
 
@@ -103,7 +104,8 @@ TEST_F(ClientTabShell, PageLayoutFollowsTheTwipPositions)
     EXPECT_EQ(tab->size(), QSize(544, 260));
     EXPECT_DOUBLE_EQ(tab->font().pointSizeF(), 8.25);
     for (const Place& p : places)
-        EXPECT_EQ(child<QWidget>(p.control)->geometry(), p.rect) << p.control;
+        expectPlacedAt(child<QWidget>(p.control), p.rect);
+    expectNotClipped(tab.get());
     for (const char* name : {"optButUPS", "optButCD"})
         EXPECT_EQ(option(name)->parentWidget(), option("optButSDS")->parentWidget());
     EXPECT_EQ(child<QProgressBar>("pgbarProgress")->minimum(), 0);

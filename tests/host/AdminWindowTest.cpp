@@ -77,7 +77,7 @@ TEST_F(AdminWindowTest, ShowsTheClientTabAndEnablesApplyOnlyAfterAChange)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("QX Administration"));
     ASSERT_EQ(window.tabs()->count(), 1);
     EXPECT_EQ(window.tabs()->tabText(0), QStringLiteral("Client"));
-    EXPECT_EQ(window.tabs()->widget(0), window.clientTab());
+    EXPECT_TRUE(window.tabs()->widget(0)->isAncestorOf(window.clientTab()));
     EXPECT_EQ(window.clientTab()->selectedOptionName(), QStringLiteral("system default"));
     EXPECT_FALSE(window.applyButton()->isEnabled());
     EXPECT_TRUE(boxes.boxes().isEmpty());
@@ -197,6 +197,37 @@ TEST_F(AdminWindowTest, ApplyIsEnabledExactlyWhileTheTabShowsAnUnstoredChoice)
         EXPECT_EQ(stored, c.apply);
     }
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// The page is never cut: the window cannot shrink below it, and as the window grows the
+// page's controls stay together in the middle of the tab.
+TEST_F(AdminWindowTest, ThePageIsWhollyShownAndStaysInTheMiddleAsTheWindowGrows)
+{
+    AdminWindow window(boxes);
+    ASSERT_TRUE(showAndDisplay(window));
+    QWidget* tabPage = window.tabs()->currentWidget();
+    // Where the page's controls are, in the tab's page.
+    const auto controls = [&] {
+        QRect area;
+        for (const char* name : {"lblArea", "cboSelArea", "lblNote", "fraServerSelect"}) {
+            auto* w = window.findChild<QWidget*>(QLatin1String(name));
+            area |= QRect(w->mapTo(tabPage, QPoint(0, 0)), w->size());
+        }
+        return area;
+    };
+    const QList<QSize> growths = {{0, 0}, {240, 0}, {0, 160}, {300, 200}};
+    for (const QSize& growth : growths) {
+        SCOPED_TRACE(growth.width() * 1000 + growth.height());
+        window.resize(window.minimumSize() + growth);
+        QTest::qWait(1);
+        EXPECT_GE(window.width(), window.minimumSize().width());
+        const QRect area = controls();
+        EXPECT_TRUE(tabPage->rect().contains(area));
+        const QPoint offset = area.center() - tabPage->rect().center();
+        EXPECT_LE(qAbs(offset.x()), 8) << offset.x();
+        EXPECT_LE(qAbs(offset.y()), 8) << offset.y();
+    }
+    window.close();
 }
 
 // Every box is modal and centred over the window that raised it: the main window for the

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -90,6 +91,29 @@ void DirListBox::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListWidget::keyPressEvent(event);
+}
+
+void DirListBox::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty() || count() == 0)
+        return;
+    if (!typedAt_.isValid() || typedAt_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    typedAt_.start();
+    typed_ += search;
+    // The same letter again steps to the next folder with it; more letters refine the
+    // folder found so far.
+    const bool stepping = typed_.count(typed_.front()) == typed_.size();
+    const QString wanted = stepping ? typed_.left(1) : typed_;
+    const int current = qMax(0, currentRow());
+    const int first = stepping ? current + 1 : current;
+    for (int i = 0; i < count(); ++i) {
+        const int row = (first + i) % count();
+        if (item(row)->text().trimmed().startsWith(wanted, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            return;
+        }
+    }
 }
 
 void DirListBox::display(const QString& folder)

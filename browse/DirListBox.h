@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QString>
 
@@ -31,6 +32,10 @@ public:
     // Opens the entry as a double-click would.
     void openRow(int row);
 
+    // Typing moves the highlight to the next folder whose name starts with what was typed
+    // (the names are drawn indented by their depth; the indent is not typed).
+    void keyboardSearch(const QString& search) override;
+
 signals:
     void change();
 
@@ -41,6 +46,8 @@ private:
     void openItem(QListWidgetItem* entry);
     void display(const QString& folder);
     QString path_;
+    QString typed_;          // what was typed so far
+    QElapsedTimer typedAt_;  // when the last key of it was typed
 };
 
 }  // namespace qx

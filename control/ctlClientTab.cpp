@@ -13,6 +13,8 @@
 
 #include "ui_ctlClientTab.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QRadioButton>
@@ -52,6 +54,7 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     // selected option (which changes nothing) runs nothing.
     const auto onSelected = [this](QRadioButton* option, void (ctlClientTab::*handler)()) {
         connect(option, &QRadioButton::toggled, this, [this, handler](bool checked) {
+            updateOptionTabStop();
             if (!checked)
                 return;
             (this->*handler)();
@@ -67,6 +70,7 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     connect(ui->cmdCancelVerif, &QPushButton::clicked, this, [this] { runForUser(&ctlClientTab::cmdCancelVerif_Click); });
 
     UserControl_Initialize();
+    updateOptionTabStop();
     // With the captions in place: nothing smaller than the running style draws it.
     qx::fitControlsToStyle(this);
 }
@@ -236,6 +240,16 @@ void ctlClientTab::selectOption(QRadioButton* option)
     // Selecting runs the option's handler through its toggled signal.
     if (!option->isChecked())
         option->setChecked(true);
+}
+
+void ctlClientTab::updateOptionTabStop()
+{
+    // Tab reaches the group at its selected option and leaves it at the next control; the
+    // arrow keys move within it (and select, as a click does).
+    const QList<QRadioButton*> options{ui->optButSDS, ui->optButUPS, ui->optButCD};
+    const bool anySelected = std::any_of(options.begin(), options.end(), [](QRadioButton* o) { return o->isChecked(); });
+    for (QRadioButton* option : options)
+        option->setFocusPolicy(!anySelected || option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void ctlClientTab::ServerOptionsInit()

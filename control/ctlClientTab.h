@@ -109,6 +109,8 @@ private:
     void runForUser(void (ctlClientTab::*handler)());
     // Selects an option from code; its handler runs only when it was not selected.
     void selectOption(QRadioButton* option);
+    // The option group is one tab stop: the selected option (any of them while none is).
+    void updateOptionTabStop();
     // The Browse button's work, with the dialog either shown or walked without a window.
     void browseForServer(const std::function<void(frmServerBrowse&)>& useDialog);
     frmServerBrowse& browseDialog();

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -193,6 +194,24 @@ void AdminWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+void AdminWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A property sheet's keys: the window is no QDialog, so nothing gives them otherwise.
+    // Keys that a control uses itself (Esc in an open drop-down list) never come here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancel_->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button->isEnabled() && button->isVisible()) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool AdminWindow::closeTopModal()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QKeyEvent;
 class QTimer;
 class QPushButton;
 class QTabWidget;
@@ -48,6 +49,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc is Cancel; Enter presses the focused button.
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -175,11 +175,24 @@ TEST_F(ServerBrowseTest, OnlyOkConfirmsAndSetsTheServerPath)
         {"Cancel", [](frmServerBrowse&, BrowseControls& c) { QTest::mouseClick(c.cancel, Qt::LeftButton); }, false, false},
         {"Esc", [](frmServerBrowse& d, BrowseControls&) { QTest::keyClick(&d, Qt::Key_Escape); }, false, false},
         {"window close", [](frmServerBrowse& d, BrowseControls&) { d.close(); }, false, false},
-        // No default button: Enter confirms nothing, wherever the focus is.
+        // Enter presses the focused button, as Space does.
         {"Enter on OK",
          [](frmServerBrowse&, BrowseControls& c) {
              c.ok->setFocus();
              QTest::keyClick(c.ok, Qt::Key_Return);
+         },
+         true, false},
+        {"Enter on Cancel",
+         [](frmServerBrowse&, BrowseControls& c) {
+             c.cancel->setFocus();
+             QTest::keyClick(c.cancel, Qt::Key_Enter);
+         },
+         false, false},
+        // No default button: Enter anywhere else confirms nothing.
+        {"Enter in the drive list",
+         [](frmServerBrowse&, BrowseControls& c) {
+             c.drive->setFocus();
+             QTest::keyClick(c.drive, Qt::Key_Return);
          },
          false, true},
         {"Enter in the folder list",

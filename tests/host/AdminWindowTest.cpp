@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -199,6 +200,141 @@ TEST_F(AdminWindowTest, ApplyIsEnabledExactlyWhileTheTabShowsAnUnstoredChoice)
     EXPECT_TRUE(boxes.boxes().isEmpty());
 }
 
+// The window as a property sheet: Esc is Cancel, Enter presses the focused button, the
+// captions' access keys work.
+TEST_F(AdminWindowTest, KeyboardEscEnterAndAccessKeys)
+{
+    using Keys = std::function<void(AdminWindow&)>;
+    const auto option = [](AdminWindow& w, const char* name) {
+        return w.findChild<QRadioButton*>(QLatin1String(name))->isChecked();
+    };
+    // An access key presses its button as a short animated click.
+    const auto accessKey = [](QWidget& w, Qt::Key key) {
+        QTest::keyClick(w.windowHandle(), key, Qt::AltModifier);
+        QTest::qWait(200);
+    };
+    struct Case {
+        const char* name;
+        Keys keys;
+        std::function<bool(AdminWindow&)> done;
+        bool open;  // the window is still open afterwards
+    };
+    const QList<Case> cases = {
+        {"Esc closes as Cancel, storing nothing",
+         [](AdminWindow& w) {
+             w.clientTab()->chooseServerCD();
+             QTest::keyClick(w.findChild<QComboBox*>(QStringLiteral("cboSelArea")), Qt::Key_Escape);
+         },
+         [this](AdminWindow&) { return state->useType == QStringLiteral("Client"); }, false},
+        {"Enter on the focused Apply stores",
+         [](AdminWindow& w) {
+             w.clientTab()->chooseServerCD();
+             w.applyButton()->setFocus();
+             QTest::keyClick(w.applyButton(), Qt::Key_Return);
+         },
+         [this](AdminWindow& w) { return state->useType == QStringLiteral("CD") && !w.applyButton()->isEnabled(); },
+         true},
+        {"Enter on the focused Cancel closes",
+         [](AdminWindow& w) {
+             w.cancelButton()->setFocus();
+             QTest::keyClick(w.cancelButton(), Qt::Key_Enter);
+         },
+         [](AdminWindow&) { return true; }, false},
+        {"Alt+R selects CD-ROM", [&](AdminWindow& w) { accessKey(w, Qt::Key_R); },
+         [&](AdminWindow& w) { return option(w, "optButCD"); }, true},
+        {"Alt+U then Alt+S", [&](AdminWindow& w) {
+             accessKey(w, Qt::Key_U);
+             accessKey(w, Qt::Key_S);
+         },
+         [&](AdminWindow& w) { return option(w, "optButSDS"); }, true},
+        {"Alt+U then Alt+B opens the browse dialog, whose Alt+C is its Cancel",
+         [&](AdminWindow& w) {
+             accessKey(w, Qt::Key_U);
+             qx::test::ExecCloseHelper dialog;
+             dialog.start([&](QWidget* d) { accessKey(*d, Qt::Key_C); });
+             accessKey(w, Qt::Key_B);
+             QTest::qWaitFor([&] { return dialog.ran(); });
+             EXPECT_TRUE(dialog.ran());
+             EXPECT_FALSE(dialog.leftOpen());
+         },
+         [&](AdminWindow& w) { return option(w, "optButUPS") && !gLocationValid; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModGlobal();
+        state->useType = QStringLiteral("Client");
+        AdminWindow window(boxes);
+        ASSERT_TRUE(showAndDisplay(window));
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        window.findChild<QComboBox*>(QStringLiteral("cboSelArea"))->setFocus();
+        c.keys(window);
+        EXPECT_TRUE(c.done(window));
+        EXPECT_EQ(window.isVisible(), c.open);
+        window.close();
+    }
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// Tab visits every control that takes the focus, in the page's order and then the
+// window's buttons; the option group is one stop, at its selected option.
+TEST_F(AdminWindowTest, TabOrderWithTheOptionGroupAsOneStop)
+{
+    struct Case {
+        const char* name;
+        bool storedCd;       // else the system default is stored
+        const char* click;   // option clicked (nullptr: none)
+        bool cdFromCode;     // the CD chosen as the command line does, without a click
+        QStringList order;   // from the area list round to it again
+    };
+    const QList<Case> cases = {
+        {"system default stored", false, nullptr, false, {"optButSDS", "OK", "Cancel", "tab bar", "cboSelArea"}},
+        // Selected by the display, not by a click: the group still has its stop there.
+        {"CD stored", true, nullptr, false, {"optButCD", "OK", "Cancel", "tab bar", "cboSelArea"}},
+        {"CD chosen from code", false, nullptr, true, {"optButCD", "OK", "Cancel", "Apply", "tab bar", "cboSelArea"}},
+        {"user preferred clicked", false, "optButUPS", false,
+         {"optButUPS", "cmdServerBrowse", "OK", "Cancel", "tab bar", "cboSelArea"}},
+        {"user preferred clicked, then the CD stored choice back by an area switch", true, "optButUPS", false,
+         {"optButCD", "OK", "Cancel", "tab bar", "cboSelArea"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModGlobal();
+        state->setUserServer(c.storedCd ? QStringLiteral("True") : QStringLiteral("False"));
+        state->useType = c.storedCd ? QStringLiteral("CD") : QStringLiteral("Client");
+        state->currentServer = c.storedCd ? QStringLiteral("D:\\Corvane\\QX_Server\\") : state->defaultServer;
+        AdminWindow window(boxes);
+        ASSERT_TRUE(showAndDisplay(window));
+        QApplication::setActiveWindow(&window);
+        if (c.click) {
+            auto* button = window.findChild<QRadioButton*>(QLatin1String(c.click));
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+            if (c.storedCd) {
+                auto* areas = window.findChild<QComboBox*>(QStringLiteral("cboSelArea"));
+                QTest::keyClick(areas, Qt::Key_Down);
+                QTest::keyClick(areas, Qt::Key_Up);
+            }
+        }
+        if (c.cdFromCode)
+            ASSERT_TRUE(window.clientTab()->chooseServerCD());
+        auto* areas = window.findChild<QComboBox*>(QStringLiteral("cboSelArea"));
+        areas->setFocus();
+        QStringList order;
+        for (int i = 0; i < c.order.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            QString name = focus ? focus->objectName() : QStringLiteral("(none)");
+            if (auto* button = qobject_cast<QPushButton*>(focus); button && name.isEmpty())
+                name = button->text().remove(QLatin1Char('&'));
+            if (qobject_cast<QTabBar*>(focus))
+                name = QStringLiteral("tab bar");
+            order << name;
+        }
+        EXPECT_EQ(order, c.order);
+        window.close();
+    }
+}
+
 // The page is never cut: the window cannot shrink below it, and as the window grows the
 // page's controls stay together in the middle of the tab.
 TEST_F(AdminWindowTest, ThePageIsWhollyShownAndStaysInTheMiddleAsTheWindowGrows)
@@ -219,7 +355,11 @@ TEST_F(AdminWindowTest, ThePageIsWhollyShownAndStaysInTheMiddleAsTheWindowGrows)
     for (const QSize& growth : growths) {
         SCOPED_TRACE(growth.width() * 1000 + growth.height());
         window.resize(window.minimumSize() + growth);
-        QTest::qWait(1);
+        // Layouts follow a resize through posted requests, one level at a time.
+        for (int i = 0; i < 4; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
         EXPECT_GE(window.width(), window.minimumSize().width());
         const QRect area = controls();
         EXPECT_TRUE(tabPage->rect().contains(area));

@@ -12,15 +12,15 @@ namespace qx {
 
 namespace {
 
-// What a push button needs to show its caption, without the style's taste for a
-// minimum width.
+// What a push button needs to show its caption uncut: the text inside the frame with a
+// little room, without the style's taste for a minimum width or generous margins.
 int pushButtonWidth(const QPushButton* button)
 {
     QStyleOptionButton option;
     option.initFrom(button);
     const QString text = QString(button->text()).remove(QLatin1Char('&'));
-    const int margins = 2 * (button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button)
-                             + button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button));
+    constexpr int kRoom = 2;
+    const int margins = 2 * (button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, button) + kRoom);
     return button->fontMetrics().horizontalAdvance(text) + margins;
 }
 

@@ -49,6 +49,12 @@ void DirListBox::setPathQuietly(const QString& folder)
     display(cleanFolder(folder));
 }
 
+void DirListBox::setDrive(const QString& root, const QString& rootName)
+{
+    root_ = root.isEmpty() ? QStringLiteral("/") : cleanFolder(root);
+    rootName_ = rootName.isEmpty() ? root_ : rootName;
+}
+
 QString DirListBox::entryPath(int row) const
 {
     const QListWidgetItem* entry = item(row);
@@ -123,16 +129,20 @@ void DirListBox::display(const QString& folder)
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
-    // Ancestors and the folder itself, from the root down.
+    // Ancestors and the folder itself, from the drive's root down: moving up ends there.
+    const bool onDrive = root_ == QLatin1String("/") || folder == root_ || folder.startsWith(root_ + QLatin1Char('/'));
+    const QString top = onDrive ? root_ : QStringLiteral("/");
     QStringList chain;
     for (QString p = folder;; p = QFileInfo(p).path()) {
         chain.prepend(p);
-        if (QDir(p).isRoot() || p == QLatin1String("/"))
+        if (p == top || QDir(p).isRoot() || p == QLatin1String("/"))
             break;
     }
     int level = 0;
     for (const QString& p : chain) {
-        const QString name = QDir(p).isRoot() ? p : QFileInfo(p).fileName();
+        QString name = QDir(p).isRoot() ? p : QFileInfo(p).fileName();
+        if (p == top && onDrive)
+            name = rootName_;
         auto* entry = new QListWidgetItem(open, indent(level++) + name, this);
         entry->setData(kPathRole, p);
     }

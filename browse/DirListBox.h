@@ -7,8 +7,9 @@
 namespace qx {
 
 // The folder list of the browse dialog, drawn as a classic directory list: the
-// ancestors of the current folder from the root down, the folder itself (highlighted),
-// then its sub-folders, indented one step further. Highlighting an entry changes
+// ancestors of the current folder from its drive's root down (the root shown by the
+// drive's name, "D:\\"; nothing above it), the folder itself (highlighted), then its
+// sub-folders, indented one step further. Highlighting an entry changes
 // nothing; opening it (double-click or Enter) makes it the current folder. Every change
 // of the current folder, by the user or from code, is announced with change().
 class DirListBox : public QListWidget {
@@ -24,6 +25,9 @@ public:
     void setPath(const QString& folder);
     // The start position: shows the folder without announcing anything.
     void setPathQuietly(const QString& folder);
+    // The drive whose root tops the list from the next folder shown on, while that folder
+    // lies on it ("/" otherwise). Shows nothing by itself.
+    void setDrive(const QString& root, const QString& rootName);
 
     // The folder an entry stands for.
     QString entryPath(int row) const;
@@ -46,6 +50,8 @@ private:
     void openItem(QListWidgetItem* entry);
     void display(const QString& folder);
     QString path_;
+    QString root_ = QStringLiteral("/");
+    QString rootName_ = QStringLiteral("/");
     QString typed_;          // what was typed so far
     QElapsedTimer typedAt_;  // when the last key of it was typed
 };

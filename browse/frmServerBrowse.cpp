@@ -133,7 +133,9 @@ void frmServerBrowse::load()
     ui->txtValid->setText(QStringLiteral("Valid"));
     const QString start = startFolder();
     ui->dlbDrive->setEntries(qx::DriveListBox::machineDrives());
-    ui->dlbDrive->selectQuietly(ui->dlbDrive->indexFor(start));
+    const int drive = ui->dlbDrive->indexFor(start);
+    ui->dlbDrive->selectQuietly(drive);
+    ui->dlbDir->setDrive(ui->dlbDrive->rootAt(drive), ui->dlbDrive->rootNameAt(drive));
     ui->dlbDir->setPathQuietly(start);
     ui->flbFile->setPathQuietly(start);
     Form_Load();
@@ -162,14 +164,22 @@ void frmServerBrowse::Form_Load()
         // The suite's drive letters join the machine's own drives; the folder shown is
         // not checked at loading.
         ui->dlbDrive->addEntries(qx::DriveListBox::tableDrives(qx::suite::createFileSystem().drives()));
-        ui->dlbDrive->selectQuietly(ui->dlbDrive->indexFor(ui->dlbDir->path()));
+        const int drive = ui->dlbDrive->indexFor(ui->dlbDir->path());
+        ui->dlbDrive->selectQuietly(drive);
+        ui->dlbDir->setDrive(ui->dlbDrive->rootAt(drive), ui->dlbDrive->rootNameAt(drive));
+        ui->dlbDir->setPathQuietly(ui->dlbDir->path());
     });
 }
 
 void frmServerBrowse::dlbDrive_Change()
 {
-    // An unreadable drive fails before the folder list moves: the folder shown stays.
-    trap("dlbDrive_Change", [&] { ui->dlbDir->setPath(ui->dlbDrive->drive()); }, Message::DescriptionOnly);
+    // An unreadable drive fails before the folder list moves: the folder shown stays. A
+    // readable one tops the folder list with its root, shown by the drive's name.
+    trap("dlbDrive_Change", [&] {
+        const QString root = ui->dlbDrive->drive();
+        ui->dlbDir->setDrive(root, ui->dlbDrive->rootNameAt(ui->dlbDrive->currentIndex()));
+        ui->dlbDir->setPath(root);
+    }, Message::DescriptionOnly);
 }
 
 void frmServerBrowse::dlbDir_Change()

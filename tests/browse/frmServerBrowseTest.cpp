@@ -293,6 +293,63 @@ TEST_F(ServerBrowseTest, DrivesOpenAtTheirRootAndAnUnreadableDriveKeepsTheFolder
     EXPECT_TRUE(gLocationValid);
 }
 
+// A drive of the suite's table opens the folder list at its root, shown by the drive's
+// name; nothing above the root is listed, so moving up stops there. The folder list's
+// paths stay the folders of this machine.
+TEST_F(ServerBrowseTest, AChosenDriveTopsTheFolderListWithItsRoot)
+{
+    const QString cd = mkdir(QStringLiteral("cd"));
+    const QString docs = mkdir(QStringLiteral("cd/Corvane/QX_Server/Docs"));
+    marker(QStringLiteral("cd/Corvane/QX_Server/Docs"));
+    suite_->drives.set(QLatin1Char('D'), cd);
+    const auto names = [](const DirListBox* list) {
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text().trimmed();
+        return shown;
+    };
+    const auto expectNothingAbove = [&](const DirListBox* list) {
+        for (int i = 0; i < list->count(); ++i) {
+            const QString path = list->entryPath(i);
+            EXPECT_TRUE(path == cd || path.startsWith(cd + QLatin1Char('/'))) << path.toStdString();
+        }
+    };
+    runDialog([&](frmServerBrowse&, BrowseControls& c) {
+        c.drive->setCurrentIndex(c.drive->findText(QStringLiteral("D: ["), Qt::MatchStartsWith));
+        EXPECT_EQ(c.dir->path(), cd);
+        EXPECT_EQ(names(c.dir), QStringList({"D:\\", "Corvane"}));
+        expectNothingAbove(c.dir);
+
+        openFolder(c.dir, cd + QStringLiteral("/Corvane"));
+        openFolder(c.dir, cd + QStringLiteral("/Corvane/QX_Server"));
+        openFolder(c.dir, docs);
+        EXPECT_EQ(names(c.dir), QStringList({"D:\\", "Corvane", "QX_Server", "Docs"}));
+        expectNothingAbove(c.dir);
+        expectState(c, true);
+
+        // Up to the drive's root, and no further: its entry is the first.
+        doubleClickRow(c.dir, 0);
+        EXPECT_EQ(c.dir->path(), cd);
+        EXPECT_EQ(c.dir->currentRow(), 0);
+        expectNothingAbove(c.dir);
+
+        // The machine's root drive shows the whole tree again.
+        c.drive->setCurrentIndex(0);
+        EXPECT_EQ(c.dir->path(), QStringLiteral("/"));
+        EXPECT_EQ(names(c.dir).first(), QStringLiteral("/"));
+        QTest::mouseClick(c.cancel, Qt::LeftButton);
+    });
+
+    // Opened again while the process's folder lies on the drive: the list starts there.
+    QDir::setCurrent(docs);
+    runDialog([&](frmServerBrowse&, BrowseControls& c) {
+        EXPECT_TRUE(c.drive->currentText().startsWith(QLatin1String("D: [")));
+        EXPECT_EQ(names(c.dir), QStringList({"D:\\", "Corvane", "QX_Server", "Docs"}));
+        QTest::mouseClick(c.cancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(boxes_.boxes().isEmpty());
+}
+
 TEST_F(ServerBrowseTest, UnreadableOrVanishedFolderIsNeverValid)
 {
     mkdir(QStringLiteral("gone"));

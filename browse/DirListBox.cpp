@@ -1,6 +1,7 @@
 #include "DirListBox.h"
 
 #include "platform/Error.h"
+#include "platform/ErrorReport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,6 +81,7 @@ void DirListBox::openRow(int row)
         setPath(folder);
     } catch (const Error&) {
         // Removed since it was listed: the list is read again and no longer shows it.
+        logSwallowed("DirListBox openRow");
         display(path_);
     }
 }

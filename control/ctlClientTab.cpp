@@ -121,7 +121,9 @@ void ctlClientTab::showEvent(QShowEvent* event)
 
 void ctlClientTab::UserControl_Show()
 {
-    // silent: a failing step ends the display without a message
+    // silent: a failing step ends the display without a message (noted for the host and
+    // in the debug log)
+    displayError_.reset();
     try {
         const auto favorites = qx::suite::createFavoritesFolder();
         if (!userMode_)
@@ -131,7 +133,16 @@ void ctlClientTab::UserControl_Show()
         ServerOptionsInit();
         selectArea(0);
     } catch (...) {
+        displayError_ = currentError();
+        qx::logSwallowed("ctlClientTab UserControl_Show");
     }
+}
+
+void ctlClientTab::showDefaultArea()
+{
+    ui->cboSelArea->setCurrentIndex(0);
+    ui->fraVerifyUserFav->setVisible(false);
+    ui->fraServerSelect->setVisible(true);
 }
 
 void ctlClientTab::selectArea(int index)
@@ -179,13 +190,13 @@ QString ctlClientTab::GetSystemDir()
     // ignore: a failing statement is skipped
     QString folder;
     QString result;
-    qx::ignoreErrors([&] { folder = qx::suite::systemDirectory(); });
+    qx::ignoreErrors([&] { folder = qx::suite::systemDirectory(); }, "ctlClientTab GetSystemDir");
     qx::ignoreErrors([&] {
         if (!folder.isEmpty())
             result = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
                          ? folder
                          : folder + QLatin1Char('\\');
-    });
+    }, "ctlClientTab GetSystemDir");
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class ctlClientTab;
@@ -58,6 +60,13 @@ public:
     QString selectedOptionName() const;
 
     qx::MessageBoxes& messageBoxes() const { return boxes_; }
+
+    // What the last display sequence swallowed (its handling is silent): the error that
+    // ended it early, or nothing when it ran to its end. The host decides what to tell.
+    const std::optional<qx::Error>& displayError() const { return displayError_; }
+    // Shows the server selection area, as the display would have, without reading the
+    // stored settings (for a host whose display ended early).
+    void showDefaultArea();
 
     // A verification runs: the Verify button's handler has not returned yet.
     bool verificationRunning() const { return verifying_; }
@@ -124,6 +133,7 @@ private:
     // The engine of the running verification; empty otherwise.
     std::unique_ptr<CVerifyUserFav> objVerifyFav;
     bool bCancelVerif = false;
+    std::optional<qx::Error> displayError_;
     bool verifying_ = false;
     bool quietStop_ = false;  // the host stops the run: the panel shows no more boxes
 };

@@ -1,5 +1,7 @@
 #include "AdminWindow.h"
 
+#include "DisplayFailure.h"
+
 #include "control/ctlClientTab.h"
 #include "control/modGlobal.h"
 #include "platform/Error.h"
@@ -106,8 +108,19 @@ bool AdminWindow::eventFilter(QObject* watched, QEvent* event)
 
 void AdminWindow::showClientTab()
 {
-    if (isVisible() && clientTab_->isHidden())
-        clientTab_->show();
+    if (!isVisible() || !clientTab_->isHidden())
+        return;
+    clientTab_->show();
+    // The tab's display swallows its errors and would leave both areas drawn over each
+    // other with no option chosen; the window shows the usual area and says what failed.
+    if (const std::optional<Error> failure = clientTab_->displayError()) {
+        clientTab_->showDefaultArea();
+        QString text = displayFailureText(*failure);
+        text[0] = text[0].toUpper();
+        boxes_.show(text + QStringLiteral(".\n\nThe Client tab cannot show the stored server choice, and no choice "
+                                          "can be stored until this is put right."),
+                    kWindowTitle, BoxIcon::Critical, BoxButtons::Ok);
+    }
 }
 
 void AdminWindow::onServerChange()

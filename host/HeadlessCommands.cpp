@@ -1,5 +1,6 @@
 #include "HeadlessCommands.h"
 
+#include "DisplayFailure.h"
 #include "ProgressBar.h"
 #include "ProgressBoxes.h"
 
@@ -84,6 +85,11 @@ bool HeadlessCommands::printServerState(const QString& optionName)
 ExitCode HeadlessCommands::serverShow()
 {
     ShownTab tab(boxes_);
+    // The display swallows its errors; blanks on standard output would hide them.
+    if (const std::optional<Error> failure = tab->displayError()) {
+        console_.complain(displayFailureText(*failure));
+        return ExitCode::NotDone;
+    }
     return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
 }
 

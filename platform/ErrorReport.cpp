@@ -33,6 +33,7 @@ void Reporter::report(int stringId, const QString& title, const Error& e, BoxIco
     try {
         lead = LoadResString(stringId);
     } catch (...) {
+        logSwallowed("Reporter report (string table)");
         lead = QString::number(stringId);
     }
     show(composeErrorText(lead, e), title, icon);

@@ -35,6 +35,7 @@ SuiteFactory iniFactory(std::function<QString()> configPath)
     f.driveTable = [configPath] { return IniConfig(configPath()).driveTable(); };
     // Only a configured folder is handed on; the platform supplies the default.
     f.systemDirectory = [configPath] { return IniConfig(configPath()).text(QStringLiteral("System/Directory")); };
+    f.configurationFile = configPath;
     return f;
 }
 

@@ -81,4 +81,10 @@ QString systemDirectory()
     return qx::systemDirectory(source ? source() : QString());
 }
 
+QString configurationFile()
+{
+    const auto& source = factory().configurationFile;
+    return source ? source() : QString();
+}
+
 }  // namespace qx::suite

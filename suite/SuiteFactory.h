@@ -23,6 +23,8 @@ struct SuiteFactory {
     std::function<std::unique_ptr<FavoritesStore>()> favoritesStore;
     std::function<DriveTable()> driveTable;           // empty: no drive mapped
     std::function<QString()> systemDirectory;         // empty: the platform default
+    // Where the settings are kept, for messages about them; empty: not in a file.
+    std::function<QString()> configurationFile;
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -51,5 +53,7 @@ std::unique_ptr<FavoritesStore> createFavoritesStore();
 FileSystem createFileSystem();
 // The system directory ending with a separator, or empty.
 QString systemDirectory();
+// The file the settings are kept in, or empty (for messages).
+QString configurationFile();
 
 }  // namespace qx::suite

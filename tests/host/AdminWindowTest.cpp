@@ -9,6 +9,7 @@
 #include "platform/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
+#include "suite/IniSuite.h"
 #include "support/WidgetTest.h"
 
 #include <QComboBox>
@@ -198,6 +199,31 @@ TEST_F(AdminWindowTest, ApplyIsEnabledExactlyWhileTheTabShowsAnUnstoredChoice)
         EXPECT_EQ(stored, c.apply);
     }
     EXPECT_TRUE(boxes.boxes().isEmpty());
+}
+
+// A configuration that cannot be written ends the tab's first display early and
+// silently; the window shows the usual area and says which file and why.
+TEST_F(AdminWindowTest, ADisplayThatFailedIsShownWithTheFileAndTheReason)
+{
+    qx::test::TempDir dir;
+    dir.write(QStringLiteral("blocker"), "a file where a folder should be");
+    const QString config = dir.file(QStringLiteral("blocker/Corvane.ini"));
+    qx::suite::ScopedFactory unwritable{qx::suite::iniSuiteFactory(config)};
+
+    AdminWindow window(boxes);
+    ASSERT_TRUE(showAndDisplay(window));
+    ASSERT_TRUE(window.clientTab()->displayError().has_value());
+    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("cboSelArea"))->currentIndex(), 0);
+    EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("fraServerSelect"))->isVisible());
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("fraVerifyUserFav"))->isVisible());
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    const auto& box = boxes.boxes().first();
+    EXPECT_EQ(box.title, QStringLiteral("QX Administration"));
+    EXPECT_EQ(box.icon, BoxIcon::Critical);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("The configuration file %1 cannot be written: Permission denied")
+                                        .arg(config)))
+        << box.text.toStdString();
+    window.close();
 }
 
 // The window as a property sheet: Esc is Cancel, Enter presses the focused button, the

@@ -4,6 +4,7 @@
 #include "host/CommandLine.h"
 #include "host/QxAdmin.h"
 #include "suite/SuiteComponents.h"
+#include "suite/IniSuite.h"
 #include "suite/SuiteFactory.h"
 #include "support/WidgetTest.h"
 
@@ -99,6 +100,19 @@ TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
              EXPECT_EQ(storedUserServer(), QStringLiteral("False"));
          }},
         {"server default", {"server", "default"}, {}, ExitCode::Success, serverState, {}, {}, {}},
+        // The display swallows its error (a first run cannot store "User Server"): the
+        // command says which file and why, and prints no blank settings.
+        {"server show with a configuration that cannot be written",
+         {"server", "show", "--dialog-log", "{log}"},
+         [](const SampleSuite& s) {
+             s.dir().write(QStringLiteral("blocker"), "a file where a folder should be");
+             qx::suite::factory() = qx::suite::iniSuiteFactory(s.file(QStringLiteral("blocker/Corvane.ini")));
+         },
+         ExitCode::NotDone,
+         {},
+         "blocker/Corvane.ini cannot be written: Permission denied (error 70",
+         {},
+         [](const SampleSuite&, const QString& out, const QList<QJsonObject>&) { EXPECT_TRUE(out.isEmpty()); }},
         {"server cd finds the CD image",
          {"server", "cd", "--dialog-log", "{log}"},
          {},

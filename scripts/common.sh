@@ -10,7 +10,7 @@ QX_BUILD_PACKAGES=(
     libxml2-dev libxslt1-dev
 )
 # What the tests need on top.
-QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth)
+QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils)
 
 qx_say() {
     printf '==> %s\n' "$*"

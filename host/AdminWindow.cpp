@@ -243,6 +243,12 @@ bool AdminWindow::closeTopModal()
 
 void AdminWindow::terminate()
 {
+    // The stop is asked for at once: the box closed below may be the run's own, and the
+    // run then reaches its next entry before any timer below fires.
+    if (clientTab_->verificationRunning()) {
+        closeAfterRun_ = true;
+        clientTab_->stopVerification();
+    }
     if (!terminating_) {
         // A modal box runs its own event loop, which must return before the one below it
         // can: one box per tick, and any box that the stopping run still opens.

@@ -6,6 +6,7 @@
 #include "host/AdminWindow.h"
 #include "host/CommandLine.h"
 #include "host/QxAdmin.h"
+#include "platform/ConsoleMessageBoxes.h"
 #include "platform/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
@@ -600,6 +601,34 @@ TEST_F(WindowOnSample, ClosingTheWindowDuringARunStopsTheRunThenCloses)
         EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(reportFiled(suite));
     }
+}
+
+// A termination request (SIGTERM) while a box of the run is open: the box goes, and the
+// run stops at the entry that raised it, not at some later tick.
+TEST_F(WindowOnSample, ATerminationRequestDuringABoxOfTheRunStopsItAtThatEntry)
+{
+    qx::test::SampleSuite suite;
+    suite.dir().write(QStringLiteral("favorites/AdminGuide.xml"), "<Book_Master><broken");
+    const QString log = suite.file(QStringLiteral("boxes.jsonl"));
+    qx::QtMessageBoxes windowBoxes;
+    qx::LoggingMessageBoxes logged(windowBoxes, log);
+    AdminWindow window(logged);
+    windowBoxes.setOwner(&window);
+    ASSERT_TRUE(showAndDisplay(window));
+    openVerificationArea(window);
+
+    qx::test::ExecCloseHelper engineBox;
+    engineBox.start([&](QWidget*) { window.terminate(); });
+    QTest::mouseClick(verifyButton(window), Qt::LeftButton);
+    EXPECT_TRUE(engineBox.ran());
+    QTest::qWaitFor([&] { return !window.isVisible(); });
+
+    EXPECT_FALSE(window.isVisible());
+    QStringList titles;
+    for (const QJsonObject& box : qx::test::readDialogLog(log))
+        titles << box.value(QLatin1String("title")).toString();
+    EXPECT_EQ(titles.join(QStringLiteral(" | ")).toStdString(), "CVerifyUserFav::VerifyBookXmlFile");
+    EXPECT_FALSE(reportFiled(suite));
 }
 
 // The real program: SIGTERM while the window verifies. The run stops, the window

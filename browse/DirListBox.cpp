@@ -1,7 +1,9 @@
 #include "DirListBox.h"
 
 #include "platform/Error.h"
+#include "platform/ErrorReport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -48,6 +50,12 @@ void DirListBox::setPathQuietly(const QString& folder)
     display(cleanFolder(folder));
 }
 
+void DirListBox::setDrive(const QString& root, const QString& rootName)
+{
+    root_ = root.isEmpty() ? QStringLiteral("/") : cleanFolder(root);
+    rootName_ = rootName.isEmpty() ? root_ : rootName;
+}
+
 QString DirListBox::entryPath(int row) const
 {
     const QListWidgetItem* entry = item(row);
@@ -73,6 +81,7 @@ void DirListBox::openRow(int row)
         setPath(folder);
     } catch (const Error&) {
         // Removed since it was listed: the list is read again and no longer shows it.
+        logSwallowed("DirListBox openRow");
         display(path_);
     }
 }
@@ -92,6 +101,29 @@ void DirListBox::keyPressEvent(QKeyEvent* event)
     QListWidget::keyPressEvent(event);
 }
 
+void DirListBox::keyboardSearch(const QString& search)
+{
+    if (search.isEmpty() || count() == 0)
+        return;
+    if (!typedAt_.isValid() || typedAt_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    typedAt_.start();
+    typed_ += search;
+    // The same letter again steps to the next folder with it; more letters refine the
+    // folder found so far.
+    const bool stepping = typed_.count(typed_.front()) == typed_.size();
+    const QString wanted = stepping ? typed_.left(1) : typed_;
+    const int current = qMax(0, currentRow());
+    const int first = stepping ? current + 1 : current;
+    for (int i = 0; i < count(); ++i) {
+        const int row = (first + i) % count();
+        if (item(row)->text().trimmed().startsWith(wanted, Qt::CaseInsensitive)) {
+            setCurrentRow(row);
+            return;
+        }
+    }
+}
+
 void DirListBox::display(const QString& folder)
 {
     path_ = folder;
@@ -99,16 +131,20 @@ void DirListBox::display(const QString& folder)
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
-    // Ancestors and the folder itself, from the root down.
+    // Ancestors and the folder itself, from the drive's root down: moving up ends there.
+    const bool onDrive = root_ == QLatin1String("/") || folder == root_ || folder.startsWith(root_ + QLatin1Char('/'));
+    const QString top = onDrive ? root_ : QStringLiteral("/");
     QStringList chain;
     for (QString p = folder;; p = QFileInfo(p).path()) {
         chain.prepend(p);
-        if (QDir(p).isRoot() || p == QLatin1String("/"))
+        if (p == top || QDir(p).isRoot() || p == QLatin1String("/"))
             break;
     }
     int level = 0;
     for (const QString& p : chain) {
-        const QString name = QDir(p).isRoot() ? p : QFileInfo(p).fileName();
+        QString name = QDir(p).isRoot() ? p : QFileInfo(p).fileName();
+        if (p == top && onDrive)
+            name = rootName_;
         auto* entry = new QListWidgetItem(open, indent(level++) + name, this);
         entry->setData(kPathRole, p);
     }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QString>
 
 namespace qx {
 
 // The folder list of the browse dialog, drawn as a classic directory list: the
-// ancestors of the current folder from the root down, the folder itself (highlighted),
-// then its sub-folders, indented one step further. Highlighting an entry changes
+// ancestors of the current folder from its drive's root down (the root shown by the
+// drive's name, "D:\\"; nothing above it), the folder itself (highlighted), then its
+// sub-folders, indented one step further. Highlighting an entry changes
 // nothing; opening it (double-click or Enter) makes it the current folder. Every change
 // of the current folder, by the user or from code, is announced with change().
 class DirListBox : public QListWidget {
@@ -23,6 +25,9 @@ public:
     void setPath(const QString& folder);
     // The start position: shows the folder without announcing anything.
     void setPathQuietly(const QString& folder);
+    // The drive whose root tops the list from the next folder shown on, while that folder
+    // lies on it ("/" otherwise). Shows nothing by itself.
+    void setDrive(const QString& root, const QString& rootName);
 
     // The folder an entry stands for.
     QString entryPath(int row) const;
@@ -30,6 +35,10 @@ public:
     int rowOf(const QString& folder) const;
     // Opens the entry as a double-click would.
     void openRow(int row);
+
+    // Typing moves the highlight to the next folder whose name starts with what was typed
+    // (the names are drawn indented by their depth; the indent is not typed).
+    void keyboardSearch(const QString& search) override;
 
 signals:
     void change();
@@ -41,6 +50,10 @@ private:
     void openItem(QListWidgetItem* entry);
     void display(const QString& folder);
     QString path_;
+    QString root_ = QStringLiteral("/");
+    QString rootName_ = QStringLiteral("/");
+    QString typed_;          // what was typed so far
+    QElapsedTimer typedAt_;  // when the last key of it was typed
 };
 
 }  // namespace qx

@@ -13,6 +13,7 @@ namespace qx {
 namespace {
 
 constexpr int kRootRole = Qt::UserRole;
+constexpr int kRootNameRole = Qt::UserRole + 1;
 
 // Kernel and runtime file systems: nothing a user keeps a server folder on.
 bool isPseudoVolume(const QStorageInfo& volume)
@@ -66,13 +67,20 @@ void DriveListBox::setEntries(const QList<Entry>& entries)
 void DriveListBox::addEntries(const QList<Entry>& entries)
 {
     const QSignalBlocker quiet(this);
-    for (const Entry& e : entries)
+    for (const Entry& e : entries) {
         addItem(e.label, e.root);
+        setItemData(count() - 1, e.rootName.isEmpty() ? e.root : e.rootName, kRootNameRole);
+    }
 }
 
 QString DriveListBox::rootAt(int index) const
 {
     return itemData(index, kRootRole).toString();
+}
+
+QString DriveListBox::rootNameAt(int index) const
+{
+    return itemData(index, kRootNameRole).toString();
 }
 
 QString DriveListBox::drive() const
@@ -128,7 +136,8 @@ QList<DriveListBox::Entry> DriveListBox::tableDrives(const DriveTable& table)
     for (auto it = table.drives().cbegin(); it != table.drives().cend(); ++it) {
         // A letter mapped to nothing stays listed; choosing it reports the drive unavailable.
         const QString root = it->root.isEmpty() ? QString() : cleanFolder(it->root);
-        entries.append({QString(it.key()) + QStringLiteral(": [") + root + QLatin1Char(']'), root});
+        entries.append({QString(it.key()) + QStringLiteral(": [") + root + QLatin1Char(']'), root,
+                        QString(it.key()) + QStringLiteral(":\\")});
     }
     return entries;
 }

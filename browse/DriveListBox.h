@@ -16,8 +16,9 @@ class DriveListBox : public QComboBox {
     Q_OBJECT
 public:
     struct Entry {
-        QString label;  // as the list shows it
-        QString root;   // the folder the drive opens at
+        QString label;     // as the list shows it
+        QString root;      // the folder the drive opens at
+        QString rootName;  // how the folder list shows that root: "D:\\", "/"; empty: root
     };
 
     explicit DriveListBox(QWidget* parent = nullptr);
@@ -27,6 +28,8 @@ public:
     // Adds entries at the end without announcing a change.
     void addEntries(const QList<Entry>& entries);
     QString rootAt(int index) const;
+    // How the folder list shows the root of an entry ("D:\\" for a lettered drive).
+    QString rootNameAt(int index) const;
 
     // The root of the chosen drive. Raises 68 (device unavailable) when that folder
     // does not exist or cannot be listed, as a drive without its medium would.

@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace {
 
@@ -21,6 +22,10 @@ frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QWidget* parent)
     : QDialog(parent), boxes_(boxes), ui(std::make_unique<Ui::frmBrowseHelp>())
 {
     ui->setupUi(this);
+    // The pop-up has no caption. An empty title is not enough: the window system then shows
+    // the program's name. Without a title bar there is no caption at all; the pop-up draws
+    // its own thin border instead.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     for (QWidget* w : {static_cast<QWidget*>(ui->FraHelp), static_cast<QWidget*>(ui->lblTitle),
                        static_cast<QWidget*>(ui->lblText)}) {
         w->setFocusPolicy(Qt::NoFocus);
@@ -90,6 +95,14 @@ void frmBrowseHelp::lblTitle_Click()
 void frmBrowseHelp::lblText_Click()
 {
     trap("lblText_Click", [&] { accept(); });
+}
+
+void frmBrowseHelp::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Dark));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void frmBrowseHelp::mousePressEvent(QMouseEvent* event)

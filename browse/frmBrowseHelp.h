@@ -10,9 +10,9 @@ namespace Ui {
 class frmBrowseHelp;
 }
 
-// A small pop-up telling where a user preferred server folder is found. None of its
-// controls takes the focus, so the pop-up gets every key itself; it closes on a click
-// anywhere on it and on any key that produces a character.
+// A small pop-up telling where a user preferred server folder is found, without a title
+// bar. None of its controls takes the focus, so the pop-up gets every key itself; it
+// closes on a click anywhere on it and on any key that produces a character.
 class frmBrowseHelp : public QDialog {
     Q_OBJECT
 public:
@@ -24,6 +24,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

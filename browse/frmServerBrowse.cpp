@@ -2,6 +2,7 @@
 
 #include "ui_frmServerBrowse.h"
 
+#include "browse/StyleFit.h"
 #include "browse/frmBrowseHelp.h"
 #include "control/modGlobal.h"
 #include "platform/Error.h"
@@ -12,6 +13,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 
 namespace {
 
@@ -48,6 +50,7 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QWidget* parent)
         setPointSize(label, 8.25);
     setPointSize(ui->FrameLocation, 9.75);
     setPointSize(ui->txtValid, 12);
+    qx::fitControlsToStyle(this);
 
     connect(ui->dlbDrive, &qx::DriveListBox::change, this, &frmServerBrowse::dlbDrive_Change);
     connect(ui->dlbDir, &qx::DirListBox::change, this, &frmServerBrowse::dlbDir_Change);
@@ -110,6 +113,18 @@ void frmServerBrowse::closeEvent(QCloseEvent* event)
         event->accept();
 }
 
+void frmServerBrowse::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button->isEnabled()) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
 // The platform's own part of loading: controls as designed, the lists at the process's
 // current drive and folder, without any notification.
 void frmServerBrowse::load()
@@ -118,7 +133,9 @@ void frmServerBrowse::load()
     ui->txtValid->setText(QStringLiteral("Valid"));
     const QString start = startFolder();
     ui->dlbDrive->setEntries(qx::DriveListBox::machineDrives());
-    ui->dlbDrive->selectQuietly(ui->dlbDrive->indexFor(start));
+    const int drive = ui->dlbDrive->indexFor(start);
+    ui->dlbDrive->selectQuietly(drive);
+    ui->dlbDir->setDrive(ui->dlbDrive->rootAt(drive), ui->dlbDrive->rootNameAt(drive));
     ui->dlbDir->setPathQuietly(start);
     ui->flbFile->setPathQuietly(start);
     Form_Load();
@@ -147,14 +164,22 @@ void frmServerBrowse::Form_Load()
         // The suite's drive letters join the machine's own drives; the folder shown is
         // not checked at loading.
         ui->dlbDrive->addEntries(qx::DriveListBox::tableDrives(qx::suite::createFileSystem().drives()));
-        ui->dlbDrive->selectQuietly(ui->dlbDrive->indexFor(ui->dlbDir->path()));
+        const int drive = ui->dlbDrive->indexFor(ui->dlbDir->path());
+        ui->dlbDrive->selectQuietly(drive);
+        ui->dlbDir->setDrive(ui->dlbDrive->rootAt(drive), ui->dlbDrive->rootNameAt(drive));
+        ui->dlbDir->setPathQuietly(ui->dlbDir->path());
     });
 }
 
 void frmServerBrowse::dlbDrive_Change()
 {
-    // An unreadable drive fails before the folder list moves: the folder shown stays.
-    trap("dlbDrive_Change", [&] { ui->dlbDir->setPath(ui->dlbDrive->drive()); }, Message::DescriptionOnly);
+    // An unreadable drive fails before the folder list moves: the folder shown stays. A
+    // readable one tops the folder list with its root, shown by the drive's name.
+    trap("dlbDrive_Change", [&] {
+        const QString root = ui->dlbDrive->drive();
+        ui->dlbDir->setDrive(root, ui->dlbDrive->rootNameAt(ui->dlbDrive->currentIndex()));
+        ui->dlbDir->setPath(root);
+    }, Message::DescriptionOnly);
 }
 
 void frmServerBrowse::dlbDir_Change()
@@ -216,8 +241,8 @@ void frmServerBrowse::cmdCancel_Click()
 void frmServerBrowse::cmdMore_Click()
 {
     trap("cmdMore_Click", [&] {
-        // No owner: the pop-up stands on its own, one modal level above this dialog.
-        frmBrowseHelp help(boxes_);
+        // One modal level above this dialog, centred over it.
+        frmBrowseHelp help(boxes_, this);
         help.showModal();
     });
 }

@@ -35,6 +35,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Enter presses the focused button (there is no default button: Enter anywhere else
+    // confirms nothing).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Form_Load();

@@ -1,6 +1,7 @@
 #include "ctlClientTab.h"
 
 #include "QtMessageBoxes.h"
+#include "browse/StyleFit.h"
 #include "browse/frmServerBrowse.h"
 #include "control/modGlobal.h"
 #include "platform/Error.h"
@@ -11,6 +12,8 @@
 #include "verify/CVerifyUserFav.h"
 
 #include "ui_ctlClientTab.h"
+
+#include <algorithm>
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -51,8 +54,11 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     // selected option (which changes nothing) runs nothing.
     const auto onSelected = [this](QRadioButton* option, void (ctlClientTab::*handler)()) {
         connect(option, &QRadioButton::toggled, this, [this, handler](bool checked) {
-            if (checked)
-                (this->*handler)();
+            updateOptionTabStop();
+            if (!checked)
+                return;
+            (this->*handler)();
+            emit choiceShown();
         });
     };
     onSelected(ui->optButSDS, &ctlClientTab::optButSDS_Click);
@@ -64,6 +70,9 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     connect(ui->cmdCancelVerif, &QPushButton::clicked, this, [this] { runForUser(&ctlClientTab::cmdCancelVerif_Click); });
 
     UserControl_Initialize();
+    updateOptionTabStop();
+    // With the captions in place: nothing smaller than the running style draws it.
+    qx::fitControlsToStyle(this);
 }
 
 ctlClientTab::~ctlClientTab() = default;
@@ -112,7 +121,9 @@ void ctlClientTab::showEvent(QShowEvent* event)
 
 void ctlClientTab::UserControl_Show()
 {
-    // silent: a failing step ends the display without a message
+    // silent: a failing step ends the display without a message (noted for the host and
+    // in the debug log)
+    displayError_.reset();
     try {
         const auto favorites = qx::suite::createFavoritesFolder();
         if (!userMode_)
@@ -122,7 +133,16 @@ void ctlClientTab::UserControl_Show()
         ServerOptionsInit();
         selectArea(0);
     } catch (...) {
+        displayError_ = currentError();
+        qx::logSwallowed("ctlClientTab UserControl_Show");
     }
+}
+
+void ctlClientTab::showDefaultArea()
+{
+    ui->cboSelArea->setCurrentIndex(0);
+    ui->fraVerifyUserFav->setVisible(false);
+    ui->fraServerSelect->setVisible(true);
 }
 
 void ctlClientTab::selectArea(int index)
@@ -170,13 +190,13 @@ QString ctlClientTab::GetSystemDir()
     // ignore: a failing statement is skipped
     QString folder;
     QString result;
-    qx::ignoreErrors([&] { folder = qx::suite::systemDirectory(); });
+    qx::ignoreErrors([&] { folder = qx::suite::systemDirectory(); }, "ctlClientTab GetSystemDir");
     qx::ignoreErrors([&] {
         if (!folder.isEmpty())
             result = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
                          ? folder
                          : folder + QLatin1Char('\\');
-    });
+    }, "ctlClientTab GetSystemDir");
     return result;
 }
 
@@ -231,6 +251,16 @@ void ctlClientTab::selectOption(QRadioButton* option)
     // Selecting runs the option's handler through its toggled signal.
     if (!option->isChecked())
         option->setChecked(true);
+}
+
+void ctlClientTab::updateOptionTabStop()
+{
+    // Tab reaches the group at its selected option and leaves it at the next control; the
+    // arrow keys move within it (and select, as a click does).
+    const QList<QRadioButton*> options{ui->optButSDS, ui->optButUPS, ui->optButCD};
+    const bool anySelected = std::any_of(options.begin(), options.end(), [](QRadioButton* o) { return o->isChecked(); });
+    for (QRadioButton* option : options)
+        option->setFocusPolicy(!anySelected || option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void ctlClientTab::ServerOptionsInit()
@@ -349,6 +379,7 @@ void ctlClientTab::browseForServer(const std::function<void(frmServerBrowse&)>& 
             gUseUserServer = true;
             emit OnServerChange();
             ui->lblServerPath->setText(gServerPath);
+            emit choiceShown();
         }
     } catch (...) {
         qx::Reporter(boxes_, gErrMsg).report(1006, QStringLiteral("ctlClientTab cmdServerBrowse_Click"), currentError());
@@ -430,13 +461,16 @@ QString ctlClientTab::selectedOptionName() const
 
 void ctlClientTab::cmdVerify_Click()
 {
+    verifying_ = true;
     // report 1022 under "ctlClientTab::cmdVerify _Click"
     try {
         ui->cmdVerify->setEnabled(false);
         ui->cmdCancelVerif->setEnabled(true);
         objVerifyFav = std::make_unique<CVerifyUserFav>(boxes_, gErrMsg);
         objVerifyFav->PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
-        if (!objVerifyFav->VerifyUserFavorites())
+        // A stop asked for while the engine was being created (its boxes let events
+        // through) is handed over at the first entry, like a click on Cancel verification.
+        if (!objVerifyFav->VerifyUserFavorites() && !quietStop_)
             boxes_.inform(QStringLiteral("Verification Terminated."), QString());
         objVerifyFav.reset();
     } catch (...) {
@@ -449,6 +483,17 @@ void ctlClientTab::cmdVerify_Click()
     ui->pgbarProgress->setValue(0);
     ui->cmdCancelVerif->setEnabled(false);
     bCancelVerif = false;
+    quietStop_ = false;
+    verifying_ = false;
+    emit verificationEnded();
+}
+
+void ctlClientTab::stopVerification()
+{
+    if (!verifying_)
+        return;
+    quietStop_ = true;
+    bCancelVerif = true;
 }
 
 void ctlClientTab::cmdCancelVerif_Click()

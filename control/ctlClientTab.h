@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Ui {
 class ctlClientTab;
@@ -59,9 +61,30 @@ public:
 
     qx::MessageBoxes& messageBoxes() const { return boxes_; }
 
+    // What the last display sequence swallowed (its handling is silent): the error that
+    // ended it early, or nothing when it ran to its end. The host decides what to tell.
+    const std::optional<qx::Error>& displayError() const { return displayError_; }
+    // Shows the server selection area, as the display would have, without reading the
+    // stored settings (for a host whose display ended early).
+    void showDefaultArea();
+
+    // A verification runs: the Verify button's handler has not returned yet.
+    bool verificationRunning() const { return verifying_; }
+    // For a host that is closing: the running verification stops at its next entry, as
+    // after Cancel verification, but without the panel's boxes (no "Verification
+    // process cancelled.", no "Verification Terminated."), since nobody is left to read
+    // them. verificationEnded() follows once the run has stopped.
+    void stopVerification();
+
 signals:
     // The choice shown on the tab changed and is not stored yet.
     void OnServerChange();
+    // The Verify button's handler has returned; the panel is idle again.
+    void verificationEnded();
+    // The tab may show another choice than before (an option was selected, a location
+    // browsed to). Unlike OnServerChange it says nothing about the stored choice: a host
+    // that keeps Apply truthful compares for itself.
+    void choiceShown();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -95,6 +118,8 @@ private:
     void runForUser(void (ctlClientTab::*handler)());
     // Selects an option from code; its handler runs only when it was not selected.
     void selectOption(QRadioButton* option);
+    // The option group is one tab stop: the selected option (any of them while none is).
+    void updateOptionTabStop();
     // The Browse button's work, with the dialog either shown or walked without a window.
     void browseForServer(const std::function<void(frmServerBrowse&)>& useDialog);
     frmServerBrowse& browseDialog();
@@ -108,4 +133,7 @@ private:
     // The engine of the running verification; empty otherwise.
     std::unique_ptr<CVerifyUserFav> objVerifyFav;
     bool bCancelVerif = false;
+    std::optional<qx::Error> displayError_;
+    bool verifying_ = false;
+    bool quietStop_ = false;  // the host stops the run: the panel shows no more boxes
 };

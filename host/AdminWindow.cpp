@@ -1,19 +1,37 @@
 #include "AdminWindow.h"
 
-#include "control/ctlClientTab.h"
-#include "platform/Error.h"
+#include "DisplayFailure.h"
 
+#include "control/ctlClientTab.h"
+#include "control/modGlobal.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "suite/SuiteFactory.h"
+
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace qx::host {
 
 namespace {
+
 const QString kWindowTitle = QStringLiteral("QX Administration");
+
+bool sameText(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
+
+}  // namespace
 
 AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent), boxes_(boxes)
 {
@@ -21,9 +39,20 @@ AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent)
     setWindowTitle(kWindowTitle);
 
     tabs_ = new QTabWidget(this);
-    clientTab_ = new ctlClientTab(tabs_, &boxes_);
+    // The page keeps the size it was designed at: its controls stand where the design puts
+    // them. As the window grows the page stays in the middle of the tab, not in its
+    // top-left corner; the window cannot shrink below it.
+    auto* page = new QWidget(tabs_);
+    auto* pageLayout = new QGridLayout(page);
+    clientTab_ = new ctlClientTab(page, &boxes_);
     clientTab_->setUserMode(true);
-    tabs_->addTab(clientTab_, QStringLiteral("Client"));
+    clientTab_->setFixedSize(clientTab_->minimumSize());
+    // Hidden until the window is on the screen (setVisible), and still measured.
+    QSizePolicy policy = clientTab_->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    clientTab_->setSizePolicy(policy);
+    pageLayout->addWidget(clientTab_, 0, 0, Qt::AlignCenter);
+    tabs_->addTab(page, QStringLiteral("Client"));
 
     auto* buttons = new QDialogButtonBox(this);
     ok_ = buttons->addButton(QDialogButtonBox::Ok);
@@ -36,14 +65,106 @@ AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent)
     layout->addWidget(buttons);
 
     connect(clientTab_, &ctlClientTab::OnServerChange, this, &AdminWindow::onServerChange);
+    connect(clientTab_, &ctlClientTab::choiceShown, this, &AdminWindow::onChoiceShown);
+    connect(clientTab_, &ctlClientTab::verificationEnded, this, [this] {
+        if (!closeAfterRun_)
+            return;
+        closeAfterRun_ = false;
+        close();
+    });
     connect(ok_, &QPushButton::clicked, this, &AdminWindow::onOk);
     connect(cancel_, &QPushButton::clicked, this, &QWidget::close);
     connect(apply_, &QPushButton::clicked, this, &AdminWindow::apply);
 }
 
+void AdminWindow::setVisible(bool visible)
+{
+    if (!visible || isVisible()) {
+        QWidget::setVisible(visible);
+        return;
+    }
+    // The tab's display sequence may raise a box (no CD in the drive, an error), and a box
+    // belongs over its window: the page is shown, and so displayed, once the window is on
+    // the screen, not while it is still being mapped.
+    clientTab_->hide();
+    QWidget::setVisible(true);
+    QWindow* handle = windowHandle();
+    if (handle && !handle->isExposed()) {
+        handle->installEventFilter(this);
+        return;
+    }
+    showClientTab();
+}
+
+bool AdminWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+        watched->removeEventFilter(this);
+        // After the window has drawn itself.
+        QMetaObject::invokeMethod(this, &AdminWindow::showClientTab, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AdminWindow::showClientTab()
+{
+    if (!isVisible() || !clientTab_->isHidden())
+        return;
+    clientTab_->show();
+    // The tab's display swallows its errors and would leave both areas drawn over each
+    // other with no option chosen; the window shows the usual area and says what failed.
+    if (const std::optional<Error> failure = clientTab_->displayError()) {
+        clientTab_->showDefaultArea();
+        QString text = displayFailureText(*failure);
+        text[0] = text[0].toUpper();
+        boxes_.show(text + QStringLiteral(".\n\nThe Client tab cannot show the stored server choice, and no choice "
+                                          "can be stored until this is put right."),
+                    kWindowTitle, BoxIcon::Critical, BoxButtons::Ok);
+    }
+}
+
 void AdminWindow::onServerChange()
 {
     apply_->setEnabled(true);
+}
+
+void AdminWindow::onChoiceShown()
+{
+    // The tab raises OnServerChange without comparing (a CD found, a location browsed to)
+    // and resets itself to the stored choice without a word (an area switch): Apply says
+    // whether there is something to store only if the window looks for itself.
+    if (apply_->isEnabled() && nothingToApply())
+        apply_->setEnabled(false);
+}
+
+bool AdminWindow::nothingToApply() const
+{
+    const QString option = clientTab_->selectedOptionName();
+    try {
+        const auto serverSettings = suite::createServerSettings();
+        const auto settingsStore = suite::createSettingsStore();
+        // The stored choice as the tab's display reads it back.
+        const bool storedUser = sameText(
+            serverSettings->vGetValueName(suite::kHKeyCurrentUser, suite::kCorvaneKey, suite::kUserServerValue),
+            QStringLiteral("True"));
+        const bool storedCd = storedUser && sameText(settingsStore->UseType(), QStringLiteral("cd"));
+
+        // What Server_Change would store for the choice the tab shows.
+        if (!gUseUserServer)
+            return option != QLatin1String("system default") || !storedUser;
+        const bool cd = option == QLatin1String("CD-ROM");
+        if (!cd && option != QLatin1String("user preferred"))
+            return true;
+        QString folder = gServerPath;
+        const qsizetype docs = folder.indexOf(QLatin1String("Docs"));
+        if (docs >= 0)
+            folder.truncate(docs);
+        return storedUser && storedCd == cd && folder == serverSettings->GetQXServer();
+    } catch (...) {
+        // Settings that cannot be read cannot be compared: Apply stays, to let the user try.
+        logSwallowed("AdminWindow nothingToApply");
+        return false;
+    }
 }
 
 bool AdminWindow::apply()
@@ -75,9 +196,71 @@ void AdminWindow::onOk()
 
 void AdminWindow::closeEvent(QCloseEvent* event)
 {
+    // However the window is closed (OK, Cancel, Esc, its frame, a signal), a running
+    // verification stops first, at its next entry, and the window goes when it has.
+    if (clientTab_->verificationRunning()) {
+        event->ignore();
+        closeAfterRun_ = true;
+        clientTab_->stopVerification();
+        return;
+    }
     QWidget::closeEvent(event);
     if (event->isAccepted())
         emit closed();
+}
+
+void AdminWindow::keyPressEvent(QKeyEvent* event)
+{
+    // A property sheet's keys: the window is no QDialog, so nothing gives them otherwise.
+    // Keys that a control uses itself (Esc in an open drop-down list) never come here.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cancel_->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (button && button->isEnabled() && button->isVisible()) {
+            button->click();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool AdminWindow::closeTopModal()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal || modal == this)
+        return false;
+    // A dialog's reject is its Esc; a message box closes with its escape button (No
+    // for a question), the browse dialog as Cancel.
+    if (auto* dialog = qobject_cast<QDialog*>(modal))
+        dialog->reject();
+    else
+        modal->close();
+    return true;
+}
+
+void AdminWindow::terminate()
+{
+    // The stop is asked for at once: the box closed below may be the run's own, and the
+    // run then reaches its next entry before any timer below fires.
+    if (clientTab_->verificationRunning()) {
+        closeAfterRun_ = true;
+        clientTab_->stopVerification();
+    }
+    if (!terminating_) {
+        // A modal box runs its own event loop, which must return before the one below it
+        // can: one box per tick, and any box that the stopping run still opens.
+        terminating_ = new QTimer(this);
+        connect(terminating_, &QTimer::timeout, this, [this] {
+            if (!closeTopModal() && isVisible() && !closeAfterRun_)
+                close();
+        });
+        terminating_->start(20);
+    }
+    if (!closeTopModal())
+        close();
 }
 
 }  // namespace qx::host

@@ -5,6 +5,8 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QKeyEvent;
+class QTimer;
 class QPushButton;
 class QTabWidget;
 class ctlClientTab;
@@ -12,8 +14,9 @@ class ctlClientTab;
 namespace qx::host {
 
 // The QX Administration window: a tab widget whose "Client" tab is the control, and
-// the property-sheet buttons OK, Cancel and Apply. Apply is enabled once the tab
-// announces an unstored choice (OnServerChange) and stores it through Server_Change.
+// the property-sheet buttons OK, Cancel and Apply. Apply is enabled when the tab
+// announces an unstored choice (OnServerChange), disabled again when the tab shows the
+// stored choice once more, and stores the choice through Server_Change.
 class AdminWindow : public QWidget {
     Q_OBJECT
 
@@ -31,16 +34,36 @@ public:
     // Server_Change fails.
     bool apply();
 
+    // Ends the window on a request from outside (SIGTERM, SIGINT): the boxes and dialogs
+    // open over it are closed as their Esc would (and any that opens later, as long as
+    // the window stays), a running verification is stopped, and the window closes
+    // without storing anything.
+    void terminate();
+
+    // Shows the window; the tab page follows once the window is on the screen (below).
+    void setVisible(bool visible) override;
+
 signals:
     // The window was closed (OK, Cancel or its frame).
     void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Esc is Cancel; Enter presses the focused button.
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Shows the page, which runs the tab's display sequence.
+    void showClientTab();
     void onServerChange();
+    void onChoiceShown();
     void onOk();
+    // The tab shows the choice that is stored, or one that Server_Change would not store:
+    // Apply has nothing to do.
+    bool nothingToApply() const;
+    // Closes the top-most box or dialog over the window; true when there was one.
+    bool closeTopModal();
 
     MessageBoxes& boxes_;
     QTabWidget* tabs_ = nullptr;
@@ -48,6 +71,10 @@ private:
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QPushButton* apply_ = nullptr;
+    // Closing waits for a running verification to stop (it runs inside the Verify
+    // button's handler, and the process could not end before it returns).
+    bool closeAfterRun_ = false;
+    QTimer* terminating_ = nullptr;
 };
 
 }  // namespace qx::host

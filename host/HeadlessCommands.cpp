@@ -1,5 +1,6 @@
 #include "HeadlessCommands.h"
 
+#include "DisplayFailure.h"
 #include "ProgressBar.h"
 #include "ProgressBoxes.h"
 
@@ -7,7 +8,9 @@
 #include "control/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
+#include "platform/StringTable.h"
 #include "platform/Terminal.h"
+#include "platform/TerminationSignals.h"
 #include "suite/SuiteFactory.h"
 #include "verify/CVerifyUserFav.h"
 
@@ -82,6 +85,11 @@ bool HeadlessCommands::printServerState(const QString& optionName)
 ExitCode HeadlessCommands::serverShow()
 {
     ShownTab tab(boxes_);
+    // The display swallows its errors; blanks on standard output would hide them.
+    if (const std::optional<Error> failure = tab->displayError()) {
+        console_.complain(displayFailureText(*failure));
+        return ExitCode::NotDone;
+    }
     return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
 }
 
@@ -129,12 +137,20 @@ ExitCode HeadlessCommands::verify()
     ProgressBoxes boxes(boxes_, bar);
     bool produced = false;
     QString report;
+    // Ctrl+C or SIGTERM is this command's Cancel verification: the run stops at its next
+    // entry and ends as a cancelled one, instead of being killed half-way through a save.
+    TerminationSignals stopSignals;
+    bool cancelShown = false;
     // report 1022 under "ctlClientTab::cmdVerify _Click", as the Verify button does
     try {
         CVerifyUserFav engine(boxes, gErrMsg);
-        engine.PercentDone = [&bar](float percent, bool& cancel) {
+        engine.PercentDone = [&](float percent, bool& cancel) {
             bar.update(percent);
-            cancel = false;
+            if (stopSignals.received() && !cancelShown) {
+                cancelShown = true;
+                boxes.inform(LoadResString(2010), QString());
+            }
+            cancel = stopSignals.received();
         };
         produced = engine.VerifyUserFavorites();
         if (produced)

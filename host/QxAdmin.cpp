@@ -6,6 +6,7 @@
 #include "control/QtMessageBoxes.h"
 #include "control/ctlClientTab.h"
 #include "platform/ConsoleMessageBoxes.h"
+#include "platform/TerminationSignals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -50,11 +51,17 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     return ExitCode::UsageError;
 }
 
-ExitCode runWindow(const CommandLine& line, MessageBoxes& boxes, const Console& console)
+ExitCode runWindow(const CommandLine& line, QtMessageBoxes& windowBoxes, MessageBoxes& boxes, const Console& console)
 {
     AdminWindow window(boxes);
+    // The window's boxes open over it (or over the dialog open at the time).
+    windowBoxes.setOwner(&window);
     QEventLoop loop;
     QObject::connect(&window, &AdminWindow::closed, &loop, &QEventLoop::quit);
+    // SIGTERM (a session ending, kill) and SIGINT (Ctrl+C where it was started) close the
+    // window as its Cancel would, stopping a running verification first.
+    TerminationSignals stopSignals;
+    QObject::connect(&stopSignals, &TerminationSignals::requested, &window, &AdminWindow::terminate);
 
     // --smoke-test: once the window system shows the window (and the tab has run its
     // display sequence), close it again; a window that never appears is a failure.
@@ -63,8 +70,8 @@ ExitCode runWindow(const CommandLine& line, MessageBoxes& boxes, const Console& 
     QElapsedTimer waited;
     if (line.smokeTest()) {
         QObject::connect(&smoke, &QTimer::timeout, &window, [&] {
-            // A box that the display sequence opens runs before the window is mapped and
-            // would keep it from being shown: close it (it has been shown and logged).
+            // A box that the display sequence opens (once the window is on the screen)
+            // would wait for an answer: close it (it has been shown and logged).
             for (QWidget* modal = QApplication::activeModalWidget(); modal && modal != &window;) {
                 modal->close();
                 QCoreApplication::processEvents();
@@ -135,7 +142,7 @@ ExitCode runCommand(const CommandLine& line, const Console& console)
     std::optional<LoggingMessageBoxes> logged;
     if (!line.dialogLog().isEmpty())
         logged.emplace(windowBoxes, line.dialogLog());
-    return runWindow(line, logged ? static_cast<MessageBoxes&>(*logged) : windowBoxes, console);
+    return runWindow(line, windowBoxes, logged ? static_cast<MessageBoxes&>(*logged) : windowBoxes, console);
 }
 
 ExitCode runQxAdmin(int argc, char** argv)

@@ -4,6 +4,22 @@
 
 namespace qx {
 
+// Debug lines are off by default (the threshold is Info); QT_LOGGING_RULES turns them on.
+Q_LOGGING_CATEGORY(lcSwallowed, "qx.swallowed", QtInfoMsg)
+
+void logSwallowed(const char* where) noexcept
+{
+    try {
+        if (!lcSwallowed().isDebugEnabled())
+            return;
+        const Error e = currentError();
+        qCDebug(lcSwallowed).noquote() << where << "swallowed error" << e.number() << e.description()
+                                       << (e.source().isEmpty() ? QString() : QStringLiteral("(%1)").arg(e.source()));
+    } catch (...) {
+        // A note about an error must not become one.
+    }
+}
+
 QString composeErrorText(const QString& text, const Error& e)
 {
     return text + QLatin1Char(' ') + QString::number(e.number()) + QStringLiteral(": ") + e.description();
@@ -17,6 +33,7 @@ void Reporter::report(int stringId, const QString& title, const Error& e, BoxIco
     try {
         lead = LoadResString(stringId);
     } catch (...) {
+        logSwallowed("Reporter report (string table)");
         lead = QString::number(stringId);
     }
     show(composeErrorText(lead, e), title, icon);

@@ -3,16 +3,26 @@
 #include "Error.h"
 #include "MessageBoxes.h"
 
+#include <QLoggingCategory>
 #include <QString>
 
 namespace qx {
+
+// Where silent and ignoring handlers note what they swallowed: debug lines, off unless
+// turned on (QT_LOGGING_RULES="qx.swallowed.debug=true"), so that a user can find out
+// what went wrong without the program ever printing behind their back.
+Q_DECLARE_LOGGING_CATEGORY(lcSwallowed)
+
+// Inside a catch block: one debug line naming the place and the error in flight.
+void logSwallowed(const char* where) noexcept;
 
 // The library's four ways of handling a trapped error. Every handler states its way in
 // one line by calling one of these:
 //   report  -> Reporter::report / reportBare / reportNumber / reportDescription / reportLead
 //   pass on -> throw e.withSource("unit procedure")   (see passOn)
-//   silent  -> catch (...) {}  after releasing what the procedure held
-//   ignore  -> ignoreErrors([&]{ statement; })  per statement
+//   silent  -> catch (...) { logSwallowed("unit procedure"); }  after releasing what
+//              the procedure held
+//   ignore  -> ignoreErrors([&]{ statement; }, "unit procedure")  per statement
 //
 // A Reporter composes the message into the error-message sink (gErrMsg), shows it, and
 // leaves the sink holding the text.
@@ -50,13 +60,14 @@ QString composeErrorText(const QString& text, const Error& e);
     throw e.withSource(source);
 }
 
-// Ignore: run one statement, swallowing whatever it raises.
+// Ignore: run one statement, swallowing whatever it raises (noted in lcSwallowed).
 template <class F>
-void ignoreErrors(F&& statement) noexcept
+void ignoreErrors(F&& statement, const char* where = "ignored statement") noexcept
 {
     try {
         statement();
     } catch (...) {
+        logSwallowed(where);
     }
 }
 

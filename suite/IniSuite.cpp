@@ -37,6 +37,7 @@ SuiteFactory iniFactory(std::function<QString()> configPath)
     f.systemDirectory = [configPath] { return IniConfig(configPath()).text(QStringLiteral("System/Directory")); };
     f.readLimits = [configPath] { return IniConfig(configPath()).readLimits(); };
     f.favoritesLockWait = [configPath] { return IniConfig(configPath()).favoritesLockWait(); };
+    f.configurationFile = configPath;
     return f;
 }
 

@@ -94,4 +94,10 @@ std::chrono::milliseconds favoritesLockWait()
     return source ? source() : FavoritesLock::kDefaultWait;
 }
 
+QString configurationFile()
+{
+    const auto& source = factory().configurationFile;
+    return source ? source() : QString();
+}
+
 }  // namespace qx::suite

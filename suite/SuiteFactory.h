@@ -29,6 +29,8 @@ struct SuiteFactory {
     // How long a run waits for the favourites that another program holds; empty: the
     // default of FavoritesLock.
     std::function<std::chrono::milliseconds()> favoritesLockWait;
+    // Where the settings are kept, for messages about them; empty: not in a file.
+    std::function<QString()> configurationFile;
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -62,5 +64,7 @@ ReadLimits readLimits();
 QString systemDirectory();
 // How long to wait for favourites another program holds.
 std::chrono::milliseconds favoritesLockWait();
+// The file the settings are kept in, or empty (for messages).
+QString configurationFile();
 
 }  // namespace qx::suite

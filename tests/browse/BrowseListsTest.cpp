@@ -1,10 +1,14 @@
+#include "browse/DirListBox.h"
 #include "browse/DriveListBox.h"
 #include "browse/FileListBox.h"
 #include "platform/Error.h"
 #include "support/TempDir.h"
 #include "support/WidgetTest.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QTest>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -89,6 +93,43 @@ TEST_F(BrowseListsTest, DriveListOffersRootTableLettersAndNoPseudoFileSystems)
     } catch (const Error& err) {
         EXPECT_EQ(err.number(), 68);
     }
+}
+
+// Typing in the folder list moves the highlight to the next folder whose name starts with
+// what was typed (the names are drawn indented); it opens nothing.
+TEST_F(BrowseListsTest, TypingInTheFolderListJumpsToTheFolderByItsName)
+{
+    for (const char* name : {"alpha", "Beta", "bravo", "charlie"})
+        tmp_.mkdir(QLatin1String(name));
+    DirListBox list;
+    list.setPath(tmp_.path());
+    list.show();
+    list.setFocus();
+    QSignalSpy changes(&list, &DirListBox::change);
+    const auto highlighted = [&] { return QFileInfo(list.entryPath(list.currentRow())).fileName(); };
+
+    struct Step {
+        const char* typed;
+        bool pause;  // typed after the keyboard's search interval
+        const char* highlighted;
+    };
+    const Step steps[] = {
+        {"b", true, "Beta"},      // case does not matter
+        {"b", false, "bravo"},    // the same letter again: the next one
+        {"c", true, "charlie"},
+        {"bra", true, "bravo"},   // more letters narrow it down
+        {"a", true, "alpha"},     // from the last folder round to the first
+        {"x", true, "alpha"},     // no match: the highlight stays
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        if (step.pause)
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+        QTest::keyClicks(&list, QLatin1String(step.typed));
+        EXPECT_EQ(highlighted(), QLatin1String(step.highlighted));
+    }
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(list.path(), QDir::cleanPath(tmp_.path()));
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST_F(BrowseHelpTest, ShowsTheTitleInBoldAndTheHelpTextUnaltered)
         EXPECT_EQ(title->font().family(), QStringLiteral("Arial"));
         EXPECT_EQ(title->font().pointSize(), 9);
         EXPECT_EQ(help.windowTitle(), QString());
+        // No caption at all: an empty title would show the program's name, so the pop-up
+        // has no title bar. It stays modal.
+        EXPECT_TRUE(help.windowFlags().testFlag(Qt::FramelessWindowHint));
+        EXPECT_TRUE(help.isModal());
         EXPECT_TRUE(frame->title().isEmpty());
         EXPECT_EQ(help.size(), QSize(400, 232));
         EXPECT_EQ(frame->geometry(), QRect(10, 4, 377, 216));

@@ -5,6 +5,7 @@
 #include "platform/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
+#include "support/Placement.h"
 #include "support/TempDir.h"
 #include "support/WidgetTest.h"
 
@@ -174,11 +175,24 @@ TEST_F(ServerBrowseTest, OnlyOkConfirmsAndSetsTheServerPath)
         {"Cancel", [](frmServerBrowse&, BrowseControls& c) { QTest::mouseClick(c.cancel, Qt::LeftButton); }, false, false},
         {"Esc", [](frmServerBrowse& d, BrowseControls&) { QTest::keyClick(&d, Qt::Key_Escape); }, false, false},
         {"window close", [](frmServerBrowse& d, BrowseControls&) { d.close(); }, false, false},
-        // No default button: Enter confirms nothing, wherever the focus is.
+        // Enter presses the focused button, as Space does.
         {"Enter on OK",
          [](frmServerBrowse&, BrowseControls& c) {
              c.ok->setFocus();
              QTest::keyClick(c.ok, Qt::Key_Return);
+         },
+         true, false},
+        {"Enter on Cancel",
+         [](frmServerBrowse&, BrowseControls& c) {
+             c.cancel->setFocus();
+             QTest::keyClick(c.cancel, Qt::Key_Enter);
+         },
+         false, false},
+        // No default button: Enter anywhere else confirms nothing.
+        {"Enter in the drive list",
+         [](frmServerBrowse&, BrowseControls& c) {
+             c.drive->setFocus();
+             QTest::keyClick(c.drive, Qt::Key_Return);
          },
          false, true},
         {"Enter in the folder list",
@@ -279,6 +293,63 @@ TEST_F(ServerBrowseTest, DrivesOpenAtTheirRootAndAnUnreadableDriveKeepsTheFolder
     EXPECT_TRUE(gLocationValid);
 }
 
+// A drive of the suite's table opens the folder list at its root, shown by the drive's
+// name; nothing above the root is listed, so moving up stops there. The folder list's
+// paths stay the folders of this machine.
+TEST_F(ServerBrowseTest, AChosenDriveTopsTheFolderListWithItsRoot)
+{
+    const QString cd = mkdir(QStringLiteral("cd"));
+    const QString docs = mkdir(QStringLiteral("cd/Corvane/QX_Server/Docs"));
+    marker(QStringLiteral("cd/Corvane/QX_Server/Docs"));
+    suite_->drives.set(QLatin1Char('D'), cd);
+    const auto names = [](const DirListBox* list) {
+        QStringList shown;
+        for (int i = 0; i < list->count(); ++i)
+            shown << list->item(i)->text().trimmed();
+        return shown;
+    };
+    const auto expectNothingAbove = [&](const DirListBox* list) {
+        for (int i = 0; i < list->count(); ++i) {
+            const QString path = list->entryPath(i);
+            EXPECT_TRUE(path == cd || path.startsWith(cd + QLatin1Char('/'))) << path.toStdString();
+        }
+    };
+    runDialog([&](frmServerBrowse&, BrowseControls& c) {
+        c.drive->setCurrentIndex(c.drive->findText(QStringLiteral("D: ["), Qt::MatchStartsWith));
+        EXPECT_EQ(c.dir->path(), cd);
+        EXPECT_EQ(names(c.dir), QStringList({"D:\\", "Corvane"}));
+        expectNothingAbove(c.dir);
+
+        openFolder(c.dir, cd + QStringLiteral("/Corvane"));
+        openFolder(c.dir, cd + QStringLiteral("/Corvane/QX_Server"));
+        openFolder(c.dir, docs);
+        EXPECT_EQ(names(c.dir), QStringList({"D:\\", "Corvane", "QX_Server", "Docs"}));
+        expectNothingAbove(c.dir);
+        expectState(c, true);
+
+        // Up to the drive's root, and no further: its entry is the first.
+        doubleClickRow(c.dir, 0);
+        EXPECT_EQ(c.dir->path(), cd);
+        EXPECT_EQ(c.dir->currentRow(), 0);
+        expectNothingAbove(c.dir);
+
+        // The machine's root drive shows the whole tree again.
+        c.drive->setCurrentIndex(0);
+        EXPECT_EQ(c.dir->path(), QStringLiteral("/"));
+        EXPECT_EQ(names(c.dir).first(), QStringLiteral("/"));
+        QTest::mouseClick(c.cancel, Qt::LeftButton);
+    });
+
+    // Opened again while the process's folder lies on the drive: the list starts there.
+    QDir::setCurrent(docs);
+    runDialog([&](frmServerBrowse&, BrowseControls& c) {
+        EXPECT_TRUE(c.drive->currentText().startsWith(QLatin1String("D: [")));
+        EXPECT_EQ(names(c.dir), QStringList({"D:\\", "Corvane", "QX_Server", "Docs"}));
+        QTest::mouseClick(c.cancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(boxes_.boxes().isEmpty());
+}
+
 TEST_F(ServerBrowseTest, UnreadableOrVanishedFolderIsNeverValid)
 {
     mkdir(QStringLiteral("gone"));
@@ -350,7 +421,12 @@ TEST_F(ServerBrowseTest, MoreShowsTheHelpAndLeavesTheDialogAsItWas)
         QString title;
         help.start([&](QWidget* popup) {
             EXPECT_NE(popup, &d);
-            EXPECT_EQ(popup->parentWidget(), nullptr);  // no owner
+            // Without a title bar it cannot be moved: it opens over the dialog, and stays
+            // above it.
+            EXPECT_EQ(popup->parentWidget(), &d);
+            // Centred as Qt centres a dialog: it guesses the frame that a window gets.
+            const QPoint offset = popup->frameGeometry().center() - d.frameGeometry().center();
+            EXPECT_LE(offset.manhattanLength(), 8) << offset.x() << "," << offset.y();
             title = popup->findChild<QLabel*>(QStringLiteral("lblTitle"))->text();
             QTest::keyClick(popup, Qt::Key_Space);
         });
@@ -440,7 +516,7 @@ TEST_F(ServerBrowseTest, LayoutCaptionsAndTabOrder)
         SCOPED_TRACE(k.name);
         auto* w = dialog.findChild<QWidget*>(QLatin1String(k.name));
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->geometry(), k.geometry);
+        expectPlacedAt(w, k.geometry);
         EXPECT_EQ(w->toolTip(), QLatin1String(k.toolTip));
         if (k.text) {
             QString text = w->property("text").toString();
@@ -449,6 +525,7 @@ TEST_F(ServerBrowseTest, LayoutCaptionsAndTabOrder)
             EXPECT_EQ(text, QLatin1String(k.text));
         }
     }
+    expectNotClipped(&dialog);
     BrowseControls c(dialog);
     EXPECT_FALSE(c.ok->isEnabled());
     for (QPushButton* b : {c.ok, c.cancel, c.more}) {

@@ -1,12 +1,16 @@
 #include "TabFixture.h"
+#include "support/Placement.h"
 
 #include "platform/Error.h"
 
 #include "support/ExecCloseHelper.h"
 
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QMetaClassInfo>
 #include <QTest>
+
+#include <functional>
 
 using namespace qx::test;
 
@@ -103,7 +107,8 @@ TEST_F(ClientTabShell, PageLayoutFollowsTheTwipPositions)
     EXPECT_EQ(tab->size(), QSize(544, 260));
     EXPECT_DOUBLE_EQ(tab->font().pointSizeF(), 8.25);
     for (const Place& p : places)
-        EXPECT_EQ(child<QWidget>(p.control)->geometry(), p.rect) << p.control;
+        expectPlacedAt(child<QWidget>(p.control), p.rect);
+    expectNotClipped(tab.get());
     for (const char* name : {"optButUPS", "optButCD"})
         EXPECT_EQ(option(name)->parentWidget(), option("optButSDS")->parentWidget());
     EXPECT_EQ(child<QProgressBar>("pgbarProgress")->minimum(), 0);
@@ -253,6 +258,69 @@ TEST_F(ClientTabShell, FailuresOfTheDisplayEndItSilentlyAtTheFailingStep)
     EXPECT_EQ(labelText("lblServerPath"), QString());
     EXPECT_EQ(areaList()->currentIndex(), -1);
     EXPECT_FALSE(option("optButSDS")->isChecked());
+}
+
+// Silent and ignoring handlers leave a trace: the tab keeps what its display swallowed
+// for its host, and each swallowed error is one debug line of the category qx.swallowed,
+// which is off unless the logging rules turn it on.
+TEST_F(ClientTabShell, SwallowedErrorsAreKeptAndLoggedToAnOffByDefaultCategory)
+{
+    static QStringList lines;
+    struct Capture {
+        QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+            lines << QLatin1String(context.category) + QStringLiteral(": ") + text;
+        });
+        ~Capture()
+        {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(FakeSuiteState&)> fail;
+        const char* where;
+        bool swallowedByDisplay;
+    };
+    const QList<Case> cases = {
+        {"the display (silent)",
+         [](FakeSuiteState& s) { s.failCreate[QStringLiteral("FavoritesFolder")] = qx::err::CannotCreateObject; },
+         "ctlClientTab UserControl_Show swallowed error 429", true},
+        {"the system directory (ignored)",
+         [](FakeSuiteState&) {
+             qx::suite::factory().systemDirectory = []() -> QString { throw qx::classicError(qx::err::DeviceIOError); };
+         },
+         "ctlClientTab GetSystemDir swallowed error 57", false},
+    };
+    for (const bool enabled : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (enabled ? ", logging on" : ", logging off"));
+            Capture capture;
+            lines.clear();
+            QLoggingCategory::setFilterRules(enabled ? QStringLiteral("qx.swallowed.debug=true") : QString());
+            resetModGlobal();
+            qx::suite::ScopedFactory fresh{fakeFactory(state)};
+            storeChoice(QString());  // a first run asks for the install type
+            c.fail(*state);
+            shownTab();
+            EXPECT_EQ(tab->displayError().has_value(), c.swallowedByDisplay);
+            if (c.swallowedByDisplay)
+                EXPECT_EQ(tab->displayError()->number(), qx::err::CannotCreateObject);
+            QStringList matching;
+            for (const QString& line : lines) {
+                if (line.startsWith(QLatin1String("qx.swallowed: ")))
+                    matching << line;
+            }
+            if (enabled) {
+                ASSERT_FALSE(matching.isEmpty());
+                EXPECT_TRUE(matching.first().contains(QLatin1String(c.where))) << matching.first().toStdString();
+            } else {
+                EXPECT_TRUE(matching.isEmpty()) << matching.join(QLatin1Char('\n')).toStdString();
+            }
+            tab.reset();
+            state->failCreate.clear();
+        }
+    }
 }
 
 TEST_F(ClientTabShell, HandlerFailureIsReportedWithTextNumberAndDescription)

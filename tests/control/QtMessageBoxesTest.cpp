@@ -3,6 +3,8 @@
 #include "support/ExecCloseHelper.h"
 #include "support/WidgetTest.h"
 
+#include <QFontDatabase>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -71,6 +73,27 @@ TEST_F(QtMessageBoxesTest, ShowsTheBoxAndReturnsTheAnswer)
             EXPECT_EQ(seenDefault, QMessageBox::Yes);
         }
     }
+}
+
+// The window manager cuts a title that is wider than the box: a short text under a long
+// title still gets a box wide enough for the title and the title bar's buttons.
+TEST_F(QtMessageBoxesTest, TheBoxIsWideEnoughForItsWholeTitle)
+{
+    const QString title = QStringLiteral("frmServerBrowse dlbDrive_Change");
+    QFont bold = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    bold.setBold(true);
+    const int titleWidth = QFontMetrics(bold).horizontalAdvance(title);
+    qx::QtMessageBoxes boxes;
+    ExecCloseHelper helper;
+    int width = 0;
+    helper.start([&](QWidget* box) {
+        width = box->width();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    boxes.show(QStringLiteral("Device unavailable"), title, qx::BoxIcon::Information, qx::BoxButtons::Ok);
+    ASSERT_TRUE(helper.ran());
+    // Three title-bar buttons of about 20 pixels each beside the title.
+    EXPECT_GE(width, titleWidth + 60);
 }
 
 }  // namespace

@@ -157,6 +157,51 @@ TEST_F(VerificationPanel, CancelStopsTheRunAfterTheCurrentEntry)
     }
 }
 
+// An error trapped in the Verify button's handler is reported with 1022, and the panel
+// goes back to idle (the classic panel left Verify disabled for the life of the page):
+// Verify enabled, Cancel verification disabled, the bar at 0, no cancel request left.
+TEST_F(VerificationPanel, AnErrorTrappedByVerifyIsReportedAndThePanelIsIdleAgain)
+{
+    writeFavorites(4);
+    openPanel();
+    // A run cancelled during its second entry, whose closing box then fails: the error
+    // comes back into the Verify button's handler with the bar at 50 and the cancel
+    // request still standing.
+    const auto userCancels = cancelWhenBarReaches(50);
+    bool failed = false;
+    boxes.setOnShow([&](const qx::ScriptedMessageBoxes::Box& box) {
+        if (box.text == kTerminated && !failed) {
+            failed = true;
+            EXPECT_EQ(bar()->value(), 50);
+            throw qx::classicError(qx::err::DeviceIOError);
+        }
+    });
+    verifyButton()->click();
+    ASSERT_TRUE(failed);
+
+    ASSERT_EQ(boxTexts().size(), 3);
+    EXPECT_EQ(boxTexts().mid(0, 2), QStringList({kCancelled, kTerminated}));
+    const auto& report = boxes.boxes().last();
+    EXPECT_EQ(report.title, QStringLiteral("ctlClientTab::cmdVerify _Click"));
+    EXPECT_EQ(report.text, QStringLiteral("Error in Verifying favorites. 57: ") + qx::classicDescription(57));
+    EXPECT_EQ(report.icon, qx::BoxIcon::Information);
+    EXPECT_EQ(report.buttons, qx::BoxButtons::Ok);
+    EXPECT_EQ(gErrMsg, report.text);
+    expectIdle();
+    bool cancel = true;
+    ClientTabProbe::objVerifyFav_PercentDone(*tab, 0.0f, cancel);
+    EXPECT_FALSE(cancel) << "the cancel request outlived its run";
+
+    // Verify works again: the next run goes to its end.
+    QObject::disconnect(userCancels);
+    boxes.setOnShow({});
+    boxes.clear();
+    barValues.clear();
+    verifyButton()->click();
+    EXPECT_EQ(barValues, QList<int>({25, 50, 75, 100, 0}));
+    EXPECT_FALSE(boxTexts().contains(kTerminated));
+}
+
 TEST_F(VerificationPanel, ProgressHandlerHandsBackTheCancelRequest)
 {
     openPanel();

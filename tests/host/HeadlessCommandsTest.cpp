@@ -4,6 +4,8 @@
 #include "host/CommandLine.h"
 #include "host/QxAdmin.h"
 #include "suite/SuiteComponents.h"
+#include "suite/IniSuite.h"
+#include "suite/SuiteFactory.h"
 #include "support/WidgetTest.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -52,6 +55,30 @@ QString storedCurrentServer()
 
 const QString kApp = QStringLiteral("DE_VERArivurERE");
 
+// The signal arrives while the engine is being created (it asks the suite for the
+// favourites folder), that is during the run, before its first entry.
+void signalWhileReadingFavorites(int signalNumber)
+{
+    auto& creator = qx::suite::factory().favoritesFolder;
+    creator = [previous = creator, signalNumber, raised = false]() mutable {
+        // Once: a second signal is the user insisting, and ends the process.
+        if (!raised)
+            ::raise(signalNumber);
+        raised = true;
+        return previous();
+    };
+}
+
+void expectNothingFiled(const SampleSuite& s, const QString& out, const QList<QJsonObject>&)
+{
+    EXPECT_TRUE(out.isEmpty());
+    EXPECT_TRUE(QDir(s.file(QStringLiteral("favorites/Verification_Report")))
+                    .entryList({QStringLiteral("*.html")}, QDir::Files)
+                    .isEmpty());
+    EXPECT_FALSE(qx::test::TempDir::read(s.file(QStringLiteral("favorites/QX_TOC.xml")))
+                     .contains("User Favorites Verification Reports"));
+}
+
 class HeadlessCommandsTest : public qx::test::WidgetTest {};
 
 TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
@@ -73,6 +100,19 @@ TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
              EXPECT_EQ(storedUserServer(), QStringLiteral("False"));
          }},
         {"server default", {"server", "default"}, {}, ExitCode::Success, serverState, {}, {}, {}},
+        // The display swallows its error (a first run cannot store "User Server"): the
+        // command says which file and why, and prints no blank settings.
+        {"server show with a configuration that cannot be written",
+         {"server", "show", "--dialog-log", "{log}"},
+         [](const SampleSuite& s) {
+             s.dir().write(QStringLiteral("blocker"), "a file where a folder should be");
+             qx::suite::factory() = qx::suite::iniSuiteFactory(s.file(QStringLiteral("blocker/Corvane.ini")));
+         },
+         ExitCode::NotDone,
+         {},
+         "blocker/Corvane.ini cannot be written: Permission denied (error 70",
+         {},
+         [](const SampleSuite&, const QString& out, const QList<QJsonObject>&) { EXPECT_TRUE(out.isEmpty()); }},
         {"server cd finds the CD image",
          {"server", "cd", "--dialog-log", "{log}"},
          {},
@@ -144,6 +184,26 @@ TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
          {{kApp, "Currently there are no user favorites available to verify. ", "exclamation", "ok", "ok"},
           {kApp, "Verification Terminated.", "information", "ok", "ok"}},
          [](const SampleSuite&, const QString& out, const QList<QJsonObject>&) { EXPECT_TRUE(out.isEmpty()); }},
+        // Ctrl+C or SIGTERM while the engine reads the favourites: the run stops at its
+        // first entry as after Cancel verification, and nothing is filed.
+        {"SIGINT during a run cancels it",
+         {"verify", "--dialog-log", "{log}"},
+         [](const SampleSuite&) { signalWhileReadingFavorites(SIGINT); },
+         ExitCode::NotDone,
+         {},
+         "DE_VERArivurERE: Verification Terminated.",
+         {{kApp, "Verification process cancelled.", "information", "ok", "ok"},
+          {kApp, "Verification Terminated.", "information", "ok", "ok"}},
+         expectNothingFiled},
+        {"SIGTERM during a run cancels it",
+         {"--dialog-log", "{log}", "verify", "--view=yes"},
+         [](const SampleSuite&) { signalWhileReadingFavorites(SIGTERM); },
+         ExitCode::NotDone,
+         {},
+         "DE_VERArivurERE: Verification Terminated.",
+         {{kApp, "Verification process cancelled.", "information", "ok", "ok"},
+          {kApp, "Verification Terminated.", "information", "ok", "ok"}},
+         expectNothingFiled},
         {"a dialog log that cannot be written stops the run first",
          {"install-type", "--dialog-log", "{root}no/such/folder/log.jsonl"},
          {},

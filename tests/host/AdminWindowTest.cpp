@@ -567,8 +567,9 @@ TEST_F(WindowOnSample, ClosingTheWindowDuringARunStopsTheRunThenCloses)
         {"the window's close box", [](AdminWindow& w) { w.close(); }},
         {"a termination request", [](AdminWindow& w) { w.terminate(); }},
     };
-    for (const auto& [name, closeWindow] : cases) {
+    for (const auto& [name, closeWith] : cases) {
         SCOPED_TRACE(name);
+        const auto closeWindow = closeWith;  // a lambda may not capture a structured binding (clang 14)
         resetModGlobal();
         qx::test::SampleSuite suite;
         qx::ScriptedMessageBoxes boxes;

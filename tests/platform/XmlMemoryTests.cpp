@@ -65,8 +65,21 @@ QByteArray binaryRecursion(int depth, const QByteArray& leaf, const QByteArray& 
                  "</xsl:when><xsl:otherwise>" + leaf + "</xsl:otherwise></xsl:choose></xsl:template>");
 }
 
+// AddressSanitizer keeps freed memory in quarantine and adds shadow memory and red zones:
+// peaks measured under it say nothing about the program as shipped.
+#if defined(__SANITIZE_ADDRESS__)
+#define QX_MEMORY_IS_INSTRUMENTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QX_MEMORY_IS_INSTRUMENTED 1
+#endif
+#endif
+
 TEST(XmlMemory, HostileInputsStayWithinASmallMultipleOfTheirSize)
 {
+#ifdef QX_MEMORY_IS_INSTRUMENTED
+    GTEST_SKIP() << "memory peaks are not measured in an AddressSanitizer build";
+#endif
     constexpr qint64 kMegabyte = 1024 * 1024;
     qx::test::TempDir dir;
     const QString report = dir.write(QStringLiteral("report.xml"),

@@ -5,6 +5,7 @@
 
 #include "platform/SaveFile.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,10 +18,46 @@
 #include <sys/stat.h>
 
 #include <mutex>
+#include <optional>
 
 namespace qx::suite {
 
 namespace {
+
+// A value as it compares after a write and a read: plain values come back as text ("true"
+// for a stored bool), others as QSettings streams them. Equal bytes are equal values, also
+// for a NaN or a value no type can read, which do not compare equal to themselves.
+QByteArray valueBytes(const QVariant& value)
+{
+    if (value.canConvert<QString>() && value.metaType().id() != QMetaType::QStringList)
+        return value.toString().toUtf8();
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << value;
+    return bytes;
+}
+
+// The keys and values of a file; with `asWritten`, as they read once QSettings has written
+// them and read them again. It writes the keys of an untitled section ("/key") under
+// [General] as "key", where they meet the keys of [General] itself, and it cannot read
+// such a key's value by its name, so only the key can be expected then.
+QHash<QString, std::optional<QByteArray>> keyValues(const QSettings& settings, bool asWritten)
+{
+    QHash<QString, std::optional<QByteArray>> keys;
+    for (const QString& key : settings.allKeys()) {
+        if (asWritten && key.startsWith(QLatin1Char('/'))) {
+            keys.insert(key.mid(1), std::nullopt);
+            continue;
+        }
+        const QByteArray bytes = valueBytes(settings.value(key));
+        const auto met = keys.constFind(key);
+        if (met == keys.cend())
+            keys.insert(key, bytes);
+        else if (*met != bytes)
+            keys.insert(key, std::nullopt);
+    }
+    return keys;
+}
 
 // What tells one version of the file from another: where it lives, its size and both of
 // its times to the nanosecond. A rewrite in place, a replacement by rename, a copy that
@@ -197,7 +234,7 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
             throw classicError(err::PermissionDenied);
         saveBytes(copy, original.readAll());
     }
-    QHash<QString, QVariant> expected;
+    QHash<QString, std::optional<QByteArray>> expected;
     {
         QSettings s(copy, QSettings::IniFormat);
         for (const auto& [key, value] : values)
@@ -207,8 +244,7 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
         // still written.
         if (s.status() == QSettings::AccessError)
             throw classicError(err::PermissionDenied);
-        for (const QString& key : s.allKeys())
-            expected.insert(key, s.value(key));
+        expected = keyValues(s, true);
     }
     QFile written(copy);
     if (!written.open(QIODevice::ReadOnly))
@@ -216,11 +252,15 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
     const QByteArray bytes = written.readAll();
     saveBytes(check, bytes);
     {
+        // A cut write loses the last keys or ends within a value; the file's own oddities
+        // (keys that QSettings renames or merges) are not a loss of ours.
         const QSettings s(check, QSettings::IniFormat);
-        const QStringList keys = s.allKeys();
-        bool whole = keys.size() == expected.size();
-        for (qsizetype i = 0; whole && i < keys.size(); ++i)
-            whole = expected.contains(keys.at(i)) && expected.value(keys.at(i)) == s.value(keys.at(i));
+        const auto found = keyValues(s, false);
+        bool whole = found.size() == expected.size();
+        for (auto it = expected.cbegin(); whole && it != expected.cend(); ++it) {
+            const auto there = found.constFind(it.key());
+            whole = there != found.cend() && (!it.value() || *there == it.value());
+        }
         if (!whole)
             throw classicError(err::DiskFull);
     }

@@ -362,10 +362,11 @@ TEST_F(IniSuiteTest, AFullDiskLeavesTheSettingsAsTheyWere)
     const struct {
         const char* what;
         qsizetype padding;  // of a value already stored
-        rlim_t room;
+        rlim_t room;        // 0: just more than the old file, less than the new one
     } cases[] = {
         {"within a write buffer", 3000, 1024},
         {"beyond it", 300000, 64 * 1024},
+        {"only the new file too large", 3000, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -375,7 +376,7 @@ TEST_F(IniSuiteTest, AFullDiskLeavesTheSettingsAsTheyWere)
         const QByteArray before = test::TempDir::read(config);
         long number = 0;
         {
-            const test::FileSizeLimit fullDisk(c.room);
+            const test::FileSizeLimit fullDisk(c.room ? c.room : rlim_t(before.size()) + 8);
             try {
                 QString folder = QStringLiteral("/srv/new");
                 suite.serverSettings()->SetQXServer(folder, true);
@@ -386,6 +387,30 @@ TEST_F(IniSuiteTest, AFullDiskLeavesTheSettingsAsTheyWere)
         EXPECT_EQ(number, err::DiskFull);
         EXPECT_EQ(test::TempDir::read(config), before);
         EXPECT_EQ(suite.serverSettings()->GetQXServer(), QStringLiteral("/srv/old"));
+    }
+}
+
+// A file that QSettings cannot write back exactly as it read it (keys it renames or merges,
+// values no type reads) still takes a stored value: that is the file's oddity, not a
+// write cut short by a full disk.
+TEST_F(IniSuiteTest, OddFilesStillTakeAStoredValue)
+{
+    const struct {
+        const char* what;
+        QByteArray text;
+    } cases[] = {
+        {"untitled section", "[]\nx=1\n"},
+        {"untitled section meeting [General]", "[]\nx=1\n[General]\nx=2\n"},
+        {"section named by a slash", "[/]\nx=1\n"},
+        {"variant of no known type", "[a]\nk=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18QStringList)\n"},
+        {"a NaN", "[a]\nk=@Variant(\\0\\0\\0\\x6\\0\\x7f\\xf8\\0\\0\\0\\0\\0\\0)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write(QStringLiteral("Corvane.ini"), c.text);
+        QString folder = QStringLiteral("/srv/new");
+        EXPECT_NO_THROW(suite.serverSettings()->SetQXServer(folder, true));
+        EXPECT_EQ(suite.serverSettings()->GetQXServer(), folder);
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include "platform/SaveFile.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -24,36 +23,29 @@ namespace qx::suite {
 
 namespace {
 
-// A value as it compares after a write and a read: plain values come back as text ("true"
-// for a stored bool), others as QSettings streams them. Equal bytes are equal values, also
-// for a NaN or a value no type can read, which do not compare equal to themselves.
-QByteArray valueBytes(const QVariant& value)
-{
-    if (value.canConvert<QString>() && value.metaType().id() != QMetaType::QStringList)
-        return value.toString().toUtf8();
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << value;
-    return bytes;
-}
-
 // The keys and values of a file; with `asWritten`, as they read once QSettings has written
-// them and read them again. It writes the keys of an untitled section ("/key") under
-// [General] as "key", where they meet the keys of [General] itself, and it cannot read
-// such a key's value by its name, so only the key can be expected then.
-QHash<QString, std::optional<QByteArray>> keyValues(const QSettings& settings, bool asWritten)
+// them and read them again. A cut write loses the last keys or ends within a text, and
+// every value the suite stores is a text, so texts are compared and other values (lists,
+// typed @Variant values, which QSettings may read back as another type) are only looked
+// for. QSettings writes the keys of an untitled section ("/key") under [General] as
+// "key", where they meet the keys of [General] itself, and cannot read such a key's value
+// by its name, so only the key can be expected then.
+QHash<QString, std::optional<QString>> keyValues(const QSettings& settings, bool asWritten)
 {
-    QHash<QString, std::optional<QByteArray>> keys;
+    QHash<QString, std::optional<QString>> keys;
     for (const QString& key : settings.allKeys()) {
         if (asWritten && key.startsWith(QLatin1Char('/'))) {
             keys.insert(key.mid(1), std::nullopt);
             continue;
         }
-        const QByteArray bytes = valueBytes(settings.value(key));
+        const QVariant value = settings.value(key);
+        const std::optional<QString> text = value.metaType().id() == QMetaType::QString
+            ? std::optional<QString>(value.toString())
+            : std::nullopt;
         const auto met = keys.constFind(key);
         if (met == keys.cend())
-            keys.insert(key, bytes);
-        else if (*met != bytes)
+            keys.insert(key, text);
+        else if (*met != text)
             keys.insert(key, std::nullopt);
     }
     return keys;
@@ -234,7 +226,7 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
             throw classicError(err::PermissionDenied);
         saveBytes(copy, original.readAll());
     }
-    QHash<QString, std::optional<QByteArray>> expected;
+    QHash<QString, std::optional<QString>> expected;
     {
         QSettings s(copy, QSettings::IniFormat);
         for (const auto& [key, value] : values)
@@ -252,8 +244,6 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
     const QByteArray bytes = written.readAll();
     saveBytes(check, bytes);
     {
-        // A cut write loses the last keys or ends within a value; the file's own oddities
-        // (keys that QSettings renames or merges) are not a loss of ours.
         const QSettings s(check, QSettings::IniFormat);
         const auto found = keyValues(s, false);
         bool whole = found.size() == expected.size();

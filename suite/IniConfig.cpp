@@ -23,30 +23,36 @@ namespace qx::suite {
 
 namespace {
 
-// The keys and values of a file; with `asWritten`, as they read once QSettings has written
-// them and read them again. A cut write loses the last keys or ends within a text, and
-// every value the suite stores is a text, so texts are compared and other values (lists,
-// typed @Variant values, which QSettings may read back as another type) are only looked
-// for. QSettings writes the keys of an untitled section ("/key") under [General] as
-// "key", where they meet the keys of [General] itself, and cannot read such a key's value
-// by its name, so only the key can be expected then.
-QHash<QString, std::optional<QString>> keyValues(const QSettings& settings, bool asWritten)
+// A key as QSettings reads and writes it: without empty levels ("a//b", "/a", "a/").
+QString canonicalKey(const QString& key)
+{
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+// The keys and values of a file that a write must keep. A cut write loses the last keys
+// or ends within a text, and every value the suite stores is a text, so texts are kept to
+// compare and other values (lists, typed @Variant values, which QSettings may read back
+// as another type) are only looked for. A key with empty levels is QSettings' own
+// trouble: it reads it by another name, writes it there or drops it, so it is left out,
+// and the key it meets keeps no value to compare.
+QHash<QString, std::optional<QString>> keptValues(const QSettings& settings)
 {
     QHash<QString, std::optional<QString>> keys;
+    QStringList met;
     for (const QString& key : settings.allKeys()) {
-        if (asWritten && key.startsWith(QLatin1Char('/'))) {
-            keys.insert(key.mid(1), std::nullopt);
+        const QString name = canonicalKey(key);
+        if (name != key) {
+            met.append(name);
             continue;
         }
         const QVariant value = settings.value(key);
-        const std::optional<QString> text = value.metaType().id() == QMetaType::QString
-            ? std::optional<QString>(value.toString())
-            : std::nullopt;
-        const auto met = keys.constFind(key);
-        if (met == keys.cend())
-            keys.insert(key, text);
-        else if (*met != text)
-            keys.insert(key, std::nullopt);
+        keys.insert(key, value.metaType().id() == QMetaType::QString ? std::optional<QString>(value.toString())
+                                                                      : std::nullopt);
+    }
+    for (const QString& name : std::as_const(met)) {
+        const auto key = keys.find(name);
+        if (key != keys.end())
+            *key = std::nullopt;
     }
     return keys;
 }
@@ -236,7 +242,7 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
         // still written.
         if (s.status() == QSettings::AccessError)
             throw classicError(err::PermissionDenied);
-        expected = keyValues(s, true);
+        expected = keptValues(s);
     }
     QFile written(copy);
     if (!written.open(QIODevice::ReadOnly))
@@ -245,8 +251,8 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
     saveBytes(check, bytes);
     {
         const QSettings s(check, QSettings::IniFormat);
-        const auto found = keyValues(s, false);
-        bool whole = found.size() == expected.size();
+        const auto found = keptValues(s);
+        bool whole = true;
         for (auto it = expected.cbegin(); whole && it != expected.cend(); ++it) {
             const auto there = found.constFind(it.key());
             whole = there != found.cend() && (!it.value() || *there == it.value());

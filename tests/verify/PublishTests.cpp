@@ -309,7 +309,9 @@ TEST_F(CVerifyUserFavTest, SampleStyleSheetPutsTotalsAndBadLinksFirst)
     writeSheet(sample.readAll());
     state->userName = QStringLiteral("Ann & <Bob>");
     writeFav(QStringLiteral("good.htm"), "x");
-    writeToc(linkEntry("Good page", "htm", "good.htm") + linkEntry("Gone page", "htm", "gone.htm"));
+    writeFav(QStringLiteral("Guide.xml"), bookFile("Guide", "htm", "good.htm", heading("H1", "Intro", "good.htm")));
+    writeToc(linkEntry("Good page", "htm", "good.htm") + linkEntry("Gone page", "htm", "gone.htm") +
+             bookEntry("Guide", "Guide.xml"));
     auto engine = make();
     ASSERT_TRUE(run(*engine));
     QString htmlPath = host(engine->reportXmlPath());
@@ -328,6 +330,10 @@ TEST_F(CVerifyUserFavTest, SampleStyleSheetPutsTotalsAndBadLinksFirst)
     EXPECT_EQ(html.count(QStringLiteral("Gone page")), 4);
     EXPECT_EQ(html.count(QStringLiteral("Good page")), 2);
     EXPECT_FALSE(html.contains(QStringLiteral("http://"))) << "no external resources";
+    // A browser may break a line after a hyphen: every arrow of a location is kept whole.
+    const QString arrow = QStringLiteral("<span class=\"sep\">--&gt;</span>");
+    EXPECT_TRUE(html.contains(QStringLiteral("Guide") + arrow + QStringLiteral("Intro")));
+    EXPECT_EQ(html.count(QStringLiteral("--&gt;")), html.count(arrow));
     EXPECT_FALSE(html.contains(QStringLiteral("https://")));
 }
 

@@ -10,7 +10,8 @@ QX_BUILD_PACKAGES=(
     libxml2-dev libxslt1-dev
 )
 # What the tests need on top.
-QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils)
+QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
+                  man-db)
 # The checked build of the tests: clang with its sanitizer and libFuzzer runtimes, and
 # a compiler cache for repeated runs.
 QX_CHECK_PACKAGES=(clang-14 libclang-rt-14-dev ccache)

@@ -11,7 +11,7 @@ QX_BUILD_PACKAGES=(
 )
 # What the tests need on top.
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
-                  man-db)
+                  man-db desktop-file-utils)
 # The checked build of the tests: clang with its sanitizer and libFuzzer runtimes, and
 # a compiler cache for repeated runs.
 QX_CHECK_PACKAGES=(clang-14 libclang-rt-14-dev ccache)

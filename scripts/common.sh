@@ -12,6 +12,8 @@ QX_BUILD_PACKAGES=(
 # What the tests need on top.
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
                   man-db desktop-file-utils)
+# What scripts/package needs to make the Debian packages (dpkg-shlibdeps, file).
+QX_PACKAGE_PACKAGES=(dpkg-dev file)
 # The checked build of the tests: clang with its sanitizer and libFuzzer runtimes, and
 # a compiler cache for repeated runs.
 QX_CHECK_PACKAGES=(clang-14 libclang-rt-14-dev ccache)

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The fleet playbook run on this machine alone (`-c local`), as two clients of one
-# inventory, each with its own copy of the sample suite: one keeps the system default
-# server, the other is moved to a user preferred server folder. Each client's summary must
-# come back to its own folder, say the run produced its report and count the sample's bad
-# links, and each client must have stored the server its inventory names.
+# The fleet playbook run on this machine alone (`-c local`), as four clients of one
+# inventory, each with its own copy of the sample suite: one is moved to the system default
+# server, one to a user preferred server folder, one is given a folder that is no server,
+# and one a server without the report's style sheet (the sample's CD). Each client moved
+# must have stored the server its inventory names and sent back, to its own folder, a
+# summary that says the run produced its report and counts the sample's bad links; the
+# refused client must fail, keep its choice and send nothing; the client whose run ends
+# without a report must fail after sending the summary that says so.
 #
 #   playbook.sh QX_ADMIN PLAYBOOK SAMPLE_DIR
 set -uo pipefail
@@ -42,6 +45,8 @@ INI
 }
 make_client keeps-default
 make_client moves
+make_client refused
+make_client no-sheet
 cat >"$scratch/inventory.yml" <<YAML
 all:
   vars:
@@ -57,17 +62,29 @@ all:
     moves:
       qx_server: $scratch/moves/server/Docs
       qx_environment: {QX_SUITE_CONFIG: $scratch/moves/Corvane.ini}
+    refused:
+      qx_server: $scratch/refused/favorites
+      qx_environment: {QX_SUITE_CONFIG: $scratch/refused/Corvane.ini}
+    no-sheet:
+      qx_server: $scratch/no-sheet/cd/Corvane/QX_Server/Docs
+      qx_environment: {QX_SUITE_CONFIG: $scratch/no-sheet/Corvane.ini}
 YAML
 
 # Ansible keeps its own state under HOME; the play must leave the real one alone, and
-# read no settings of this machine's.
+# read no settings of this machine's. The clients' summary files are made under TMPDIR.
 : >"$scratch/ansible.cfg"
-if ! HOME=$scratch/home ANSIBLE_LOCAL_TEMP=$scratch/ansible-local ANSIBLE_REMOTE_TEMP=$scratch/ansible-remote \
+mkdir "$scratch/home" "$scratch/tmp"
+if ! HOME=$scratch/home TMPDIR=$scratch/tmp ANSIBLE_LOCAL_TEMP=$scratch/ansible-local ANSIBLE_REMOTE_TEMP=$scratch/ansible-remote \
         ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_CONFIG=$scratch/ansible.cfg \
         QT_QPA_PLATFORM=offscreen ansible-playbook -c local -i "$scratch/inventory.yml" "$playbook" \
         >"$scratch/play.log" 2>&1; then
-    cat "$scratch/play.log"
-    fail "ansible-playbook failed"
+    # It fails for the refused client and the one without a report alone.
+    for host in keeps-default moves refused no-sheet; do
+        [[ $host == refused || $host == no-sheet ]] && want=1 || want=0
+        grep -Eq "^$host +: .* failed=$want " "$scratch/play.log" || fail "$host: the play's recap does not say failed=$want"
+    done
+else
+    fail "ansible-playbook succeeded with a client whose server folder is refused"
 fi
 
 # check_summary HOST: the collected JSON, read by Python's parser, against the sample.
@@ -106,6 +123,20 @@ check_server() {
 }
 check_server keeps-default "system default"
 check_server moves "user preferred"
+check_server refused "user preferred"
+grep -q "Current server: $scratch/refused/cd/" <<<"$(QX_SUITE_CONFIG=$scratch/refused/Corvane.ini \
+    QT_QPA_PLATFORM=offscreen "$qx_admin" server show)" || fail "refused: its stored server changed"
+[ ! -e "$scratch/summaries/refused" ] || fail "refused: a client whose choice was refused was verified"
+python3 - "$scratch/summaries/no-sheet/verify.json" <<'PY' || fail "no-sheet: its summary does not say the run ended without a report"
+import json, sys
+try:
+    with open(sys.argv[1], encoding="utf-8") as f:
+        s = json.load(f)
+except OSError as e:
+    sys.exit(f"  {e}")
+if s.get("outcome") in (None, "produced") or s.get("report") is not None:
+    sys.exit(f"  outcome {s.get('outcome')!r}, report {s.get('report')!r}")
+PY
 grep -q "Current server: $scratch/moves/server/" <<<"$(QX_SUITE_CONFIG=$scratch/moves/Corvane.ini \
     QT_QPA_PLATFORM=offscreen "$qx_admin" server show)" || fail "moves: the current server is not its server folder"
 # The play says which clients' choice it changed (both, here).
@@ -118,4 +149,6 @@ if [ "$failures" -ne 0 ]; then
     cat "$scratch/play.log"
     exit 1
 fi
+leftovers=$(find "$scratch/tmp" -name '*.json')
+[ -z "$leftovers" ] || { echo "FAIL: summary files left on the client: $leftovers"; exit 1; }
 echo "ok: fleet playbook"

@@ -61,7 +61,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     const QCommandLineOption dialogLog(QStringLiteral("dialog-log"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption view(QStringLiteral("view"), QString(), QStringLiteral("yes|no"));
     const QCommandLineOption smokeTest(QStringLiteral("smoke-test"), QString());
-    parser.addOptions({help, version, dialogLog, view, smokeTest});
+    const QCommandLineOption json(QStringLiteral("json"), QString());
+    parser.addOptions({help, version, dialogLog, view, smokeTest, json});
 
     if (!parser.parse(arguments)) {
         line.error_ = parser.errorText();
@@ -93,6 +94,12 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             line.view_ = answer == QLatin1String("yes");
         else
             line.error_ = QStringLiteral("--view takes yes or no, not \"%1\"").arg(answer);
+    }
+    if (parser.isSet(json)) {
+        if (line.command_ == Command::Verify)
+            line.json_ = true;
+        else
+            line.error_ = QStringLiteral("--json belongs to the verify command");
     }
     if (parser.isSet(smokeTest)) {
         if (line.command_ == Command::Window)
@@ -132,8 +139,11 @@ QString CommandLine::usage()
         "Without a command the QX Administration window opens.\n"
         "\n"
         "Commands (run without a window; message boxes are printed as \"title: text\"):\n"
-        "  verify [--view=yes|no]  verify the favourites as the Verify button does;\n"
-        "                          --view answers \"view the report now?\" (default no)\n"
+        "  verify [--view=yes|no] [--json]\n"
+        "                          verify the favourites as the Verify button does;\n"
+        "                          --view answers \"view the report now?\" (default no);\n"
+        "                          --json prints a JSON summary of the run instead of\n"
+        "                          the report's path (see qx-admin(1))\n"
         "                          exit 0 when the report was produced, 1 otherwise\n"
         "  install-type            print the install type (Full, Client or CD)\n"
         "  server show             print the current server, UseType and the option\n"

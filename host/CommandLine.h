@@ -13,7 +13,7 @@ public:
         Window,         // no command: the QX Administration window
         Help,
         Version,
-        Verify,         // verify [--view=yes|no]
+        Verify,         // verify [--view=yes|no] [--json]
         InstallType,    // install-type
         ServerShow,     // server show
         ServerDefault,  // server default
@@ -35,6 +35,7 @@ public:
 
     const QString& folder() const { return folder_; }        // server use FOLDER
     bool view() const { return view_; }                      // verify --view=yes
+    bool json() const { return json_; }                      // verify --json
     const QString& dialogLog() const { return dialogLog_; }  // empty: no log
     bool smokeTest() const { return smokeTest_; }            // window: close once shown
 
@@ -43,6 +44,7 @@ private:
     QString error_;
     QString folder_;
     bool view_ = false;
+    bool json_ = false;
     QString dialogLog_;
     bool smokeTest_ = false;
 };

@@ -1,6 +1,7 @@
 #include "HeadlessCommands.h"
 
 #include "DisplayFailure.h"
+#include "JsonSummary.h"
 #include "ProgressBar.h"
 #include "ProgressBoxes.h"
 
@@ -131,12 +132,14 @@ ExitCode HeadlessCommands::serverChoose(ServerChoice choice, const QString& fold
     return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
 }
 
-ExitCode HeadlessCommands::verify()
+ExitCode HeadlessCommands::verify(JsonSummary* summary)
 {
     ProgressBar bar(console_.err, isTerminal(console_.err));
     ProgressBoxes boxes(boxes_, bar);
     bool produced = false;
+    bool failed = false;
     QString report;
+    QString reportXml;
     // Ctrl+C or SIGTERM is this command's Cancel verification: the run stops at its next
     // entry and ends as a cancelled one, instead of being killed half-way through a save.
     TerminationSignals stopSignals;
@@ -153,19 +156,31 @@ ExitCode HeadlessCommands::verify()
             cancel = stopSignals.received();
         };
         produced = engine.VerifyUserFavorites();
-        if (produced)
+        if (produced) {
             report = htmlReportPath(engine.reportXmlPath());
+            reportXml = suite::createFileSystem().hostPath(engine.reportXmlPath());
+        }
         else
             boxes.inform(QStringLiteral("Verification Terminated."), QString());
     } catch (...) {
         Reporter(boxes, gErrMsg).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), currentError());
         produced = false;
+        failed = true;
     }
     bar.clear();
-    if (!produced)
-        return ExitCode::NotDone;
-    console_.print(report);
-    return ExitCode::Success;
+    if (summary) {
+        using Outcome = JsonSummary::Outcome;
+        if (produced)
+            summary->setReport(reportXml, report);
+        const Outcome outcome = produced ? Outcome::Produced
+            : failed                     ? Outcome::Error
+            : cancelShown                ? Outcome::Cancelled
+                                         : Outcome::Terminated;
+        console_.print(QString::fromUtf8(summary->toJson(outcome)));
+    } else if (produced) {
+        console_.print(report);
+    }
+    return produced ? ExitCode::Success : ExitCode::NotDone;
 }
 
 }  // namespace qx::host

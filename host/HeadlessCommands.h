@@ -12,6 +12,8 @@ namespace qx::host {
 // The commands that run the tab and the verification engine without a window. Each
 // uses the suite the library uses (suite::factory()), shows its boxes through `boxes`
 // and prints its results to the console.
+class JsonSummary;
+
 class HeadlessCommands {
 public:
     enum class ServerChoice { SystemDefault, Cd, UserFolder };
@@ -27,8 +29,9 @@ public:
     // Server_Change. `folder` is used for UserFolder only.
     ExitCode serverChoose(ServerChoice choice, const QString& folder = {});
     // The Verify button's sequence: one engine, one run, "Verification Terminated."
-    // when it produced no report.
-    ExitCode verify();
+    // when it produced no report. With a summary (which must be the boxes this object
+    // shows), prints the summary instead of the report's path.
+    ExitCode verify(JsonSummary* summary = nullptr);
 
 private:
     // Prints the stored settings and the option shown on the tab.

@@ -2,6 +2,7 @@
 
 #include "AdminWindow.h"
 #include "HeadlessCommands.h"
+#include "JsonSummary.h"
 
 #include "control/QtMessageBoxes.h"
 #include "control/ctlClientTab.h"
@@ -36,6 +37,10 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     HeadlessCommands commands(boxes, console);
     using Command = CommandLine::Command;
     using Choice = HeadlessCommands::ServerChoice;
+    if (line.command() == Command::Verify && line.json()) {
+        JsonSummary summary(boxes);
+        return HeadlessCommands(summary, console).verify(&summary);
+    }
     switch (line.command()) {
     case Command::Verify: return commands.verify();
     case Command::InstallType: return commands.installType();

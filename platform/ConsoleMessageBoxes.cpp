@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QJsonDocument>
-#include <QJsonObject>
 
 namespace qx {
 
@@ -31,6 +30,17 @@ QString answerName(BoxAnswer answer)
 
 }  // namespace
 
+QJsonObject boxRecord(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons, BoxAnswer answer)
+{
+    return {
+        {QStringLiteral("title"), effectiveTitle(title)},
+        {QStringLiteral("text"), text},
+        {QStringLiteral("icon"), iconName(icon)},
+        {QStringLiteral("buttons"), buttons == BoxButtons::YesNo ? QStringLiteral("yesno") : QStringLiteral("ok")},
+        {QStringLiteral("answer"), answerName(answer)},
+    };
+}
+
 ConsoleMessageBoxes::ConsoleMessageBoxes(BoxAnswer yesNoAnswer, std::FILE* out)
     : yesNoAnswer_(yesNoAnswer), out_(out)
 {
@@ -54,13 +64,7 @@ LoggingMessageBoxes::LoggingMessageBoxes(MessageBoxes& inner, QString logPath)
 BoxAnswer LoggingMessageBoxes::show(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons)
 {
     const BoxAnswer answer = inner_.show(text, title, icon, buttons);
-    const QJsonObject entry{
-        {QStringLiteral("title"), effectiveTitle(title)},
-        {QStringLiteral("text"), text},
-        {QStringLiteral("icon"), iconName(icon)},
-        {QStringLiteral("buttons"), buttons == BoxButtons::YesNo ? QStringLiteral("yesno") : QStringLiteral("ok")},
-        {QStringLiteral("answer"), answerName(answer)},
-    };
+    const QJsonObject entry = boxRecord(text, title, icon, buttons, answer);
     // The log is a record beside the console output: a log that cannot be written
     // must not change what the run does, so a failure here is not raised.
     QFile log(logPath_);

@@ -2,11 +2,16 @@
 
 #include "MessageBoxes.h"
 
+#include <QJsonObject>
 #include <QString>
 
 #include <cstdio>
 
 namespace qx {
+
+// One box as the dialog log and the JSON summary record it: the keys title (as the box
+// shows it), text, icon, buttons and answer.
+QJsonObject boxRecord(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons, BoxAnswer answer);
 
 // Boxes on the command line: each box is printed to the error stream as "title: text";
 // OK boxes answer OK, Yes/No boxes answer with the configured answer (no prompt, so a

@@ -10,7 +10,13 @@ QX_BUILD_PACKAGES=(
     libxml2-dev libxslt1-dev
 )
 # What the tests need on top.
-QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils)
+QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
+                  man-db desktop-file-utils ansible-core)
+# What scripts/package needs to make the Debian packages (dpkg-shlibdeps, file).
+QX_PACKAGE_PACKAGES=(dpkg-dev file)
+# What scripts/screenshots needs: a virtual X server and window manager, the tools that
+# drive and photograph the window, and a browser for the report.
+QX_SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick chromium)
 # The checked build of the tests: clang with its sanitizer and libFuzzer runtimes, and
 # a compiler cache for repeated runs.
 QX_CHECK_PACKAGES=(clang-14 libclang-rt-14-dev ccache)

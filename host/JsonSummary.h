@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QString>
+
+namespace qx::host {
+
+// What `qx-admin verify --json` prints: one JSON object that a script can read instead
+// of the report path and the boxes on standard error. The summary stands between the
+// run and its message boxes, passing each one on and keeping it; at the end it reads the
+// counts and the bad links back from the report the run wrote, so that the summary
+// tells what the report says.
+class JsonSummary : public MessageBoxes {
+public:
+    enum class Outcome {
+        Produced,    // the report was produced, filed and offered
+        Cancelled,   // a stop signal ended the run
+        Terminated,  // the run produced no report (it reported why)
+        Error,       // an error reached the Verify button's handler (1022)
+    };
+
+    explicit JsonSummary(MessageBoxes& inner) : inner_(inner) {}
+
+    BoxAnswer show(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons) override;
+
+    // The report of a run that produced one, as paths on this machine.
+    void setReport(const QString& xmlPath, const QString& htmlPath);
+
+    // The summary on one line, without a line end. Keys: outcome, report ({xml, html} or
+    // null), targets, ok, bad, bad_links ([{location, name, path}]), boxes. The counts
+    // are 0 when no report was produced, null when its XML cannot be read back.
+    QByteArray toJson(Outcome outcome) const;
+
+private:
+    MessageBoxes& inner_;
+    QJsonArray boxes_;
+    QString xmlPath_;
+    QString htmlPath_;
+};
+
+}  // namespace qx::host

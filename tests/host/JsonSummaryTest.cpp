@@ -1,0 +1,222 @@
+// `qx-admin verify --json`: the summary says what the report of the same run says, for
+// every outcome, with the exit codes of the text output.
+#include "HostFixture.h"
+
+#include "control/modGlobal.h"
+#include "host/CommandLine.h"
+#include "host/HeadlessCommands.h"
+#include "host/JsonSummary.h"
+#include "host/QxAdmin.h"
+#include "platform/Error.h"
+#include "platform/ScriptedMessageBoxes.h"
+#include "suite/SuiteFactory.h"
+#include "support/WidgetTest.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QMap>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+namespace {
+
+using qx::host::CommandLine;
+using qx::host::ExitCode;
+using qx::test::CapturedConsole;
+using qx::test::SampleSuite;
+
+// The report's entries as a reader of the XML file finds them (a parser of its own, not
+// the program's).
+struct ReportEntries {
+    int targets = 0;
+    int ok = 0;
+    QJsonArray bad;  // {location, name, path} of each "Bad" entry, in order
+};
+
+ReportEntries readReport(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(path);
+    QXmlStreamReader xml(&file);
+    ReportEntries entries;
+    QMap<QString, QString> link;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("QX_Link")) {
+            link.clear();
+        } else if (xml.isStartElement() && xml.name() != QLatin1String("QX_Link")) {
+            const QString name = xml.name().toString();
+            if (name.startsWith(QLatin1String("Link_")) || name == QLatin1String("Status"))
+                link[name] = xml.readElementText();
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("QX_Link")) {
+            ++entries.targets;
+            if (link.value(QStringLiteral("Status")) == QLatin1String("OK"))
+                ++entries.ok;
+            else if (link.value(QStringLiteral("Status")) == QLatin1String("Bad"))
+                entries.bad.append(QJsonObject{{QStringLiteral("location"), link.value(QStringLiteral("Link_Location"))},
+                                               {QStringLiteral("name"), link.value(QStringLiteral("Link_Name"))},
+                                               {QStringLiteral("path"), link.value(QStringLiteral("Link_Path"))}});
+        }
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return entries;
+}
+
+// Standard output must be one JSON object on one line, nothing else.
+QJsonObject parseSummary(const QString& out)
+{
+    EXPECT_TRUE(out.endsWith(QLatin1Char('\n')) && out.count(QLatin1Char('\n')) == 1) << out.toStdString();
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(out.toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << out.toStdString();
+    EXPECT_TRUE(document.isObject());
+    return document.object();
+}
+
+class JsonSummaryTest : public qx::test::WidgetTest {};
+
+TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
+{
+    resetModGlobal();
+    SampleSuite suite;
+    // One more bad link whose names need escaping in JSON and are not ASCII.
+    const QString toc = suite.file(QStringLiteral("favorites/QX_TOC.xml"));
+    QByteArray favorites = qx::test::TempDir::read(toc);
+    favorites.replace("</QX_Books>", "<Book><Book_Name>Caf\xc3\xa9 \"notes\" \\ tab\tend</Book_Name>"
+                                     "<Book_File type=\"htm\">notes\\caf\xc3\xa9 \"old\".htm</Book_File>"
+                                     "<Book_Acro>LNK9</Book_Acro></Book></QX_Books>");
+    suite.dir().write(QStringLiteral("favorites/QX_TOC.xml"), favorites);
+    const QString log = suite.file(QStringLiteral("boxes.jsonl"));
+
+    CapturedConsole console;
+    const ExitCode code = qx::host::runCommand(
+        CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("verify"), QStringLiteral("--json"),
+                            QStringLiteral("--dialog-log"), log}),
+        console.console());
+    ASSERT_EQ(code, ExitCode::Success) << console.err().toStdString();
+    const QJsonObject summary = parseSummary(console.out());
+
+    EXPECT_EQ(summary.value(QLatin1String("outcome")).toString(), QStringLiteral("produced"));
+    const QString xmlPath = summary.value(QLatin1String("report"))[QLatin1String("xml")].toString();
+    const QString htmlPath = summary.value(QLatin1String("report"))[QLatin1String("html")].toString();
+    EXPECT_TRUE(xmlPath.startsWith(suite.root() + QStringLiteral("favorites/Verification_Report/"))) << qPrintable(xmlPath);
+    ASSERT_TRUE(xmlPath.endsWith(QLatin1String(".xml")));
+    EXPECT_EQ(htmlPath, xmlPath.chopped(4) + QStringLiteral(".html"));
+    EXPECT_TRUE(QFileInfo(htmlPath).isFile());
+
+    const ReportEntries report = readReport(xmlPath);
+    ASSERT_GT(report.ok, 0);
+    ASSERT_GT(report.bad.size(), 1);
+    EXPECT_EQ(summary.value(QLatin1String("targets")).toInt(-1), report.targets);
+    EXPECT_EQ(summary.value(QLatin1String("ok")).toInt(-1), report.ok);
+    EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), report.bad.size());
+    EXPECT_EQ(summary.value(QLatin1String("bad_links")).toArray(), report.bad);
+    EXPECT_TRUE(QJsonDocument(report.bad).toJson().contains("Caf\xc3\xa9 \\\"notes\\\""));
+
+    // The boxes are the run's own, as the dialog log has them; the summary question
+    // counted the same bad links.
+    QJsonArray logged;
+    for (const QJsonObject& box : qx::test::readDialogLog(log))
+        logged.append(box);
+    EXPECT_EQ(summary.value(QLatin1String("boxes")).toArray(), logged);
+    ASSERT_EQ(logged.size(), 1);
+    EXPECT_TRUE(logged.at(0)[QLatin1String("text")].toString().contains(
+        QStringLiteral("Number of bad links found:%1\r\n").arg(report.bad.size())));
+    // Still on standard error, as without --json.
+    EXPECT_TRUE(console.err().contains(QLatin1String("User Favorites Verification: ")));
+}
+
+// The favourites folder is read once the engine is created: a signal then stops the run
+// at its first entry.
+void signalWhileReadingFavorites(int signalNumber)
+{
+    auto& creator = qx::suite::factory().favoritesFolder;
+    creator = [previous = creator, signalNumber, raised = false]() mutable {
+        if (!raised)
+            ::raise(signalNumber);
+        raised = true;
+        return previous();
+    };
+}
+
+TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitCode)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const SampleSuite&)> prepare;
+        QString outcome;
+        QStringList boxTexts;
+    };
+    const QList<Case> cases = {
+        {"no favourites",
+         [](const SampleSuite& s) { QFile::remove(s.file(QStringLiteral("favorites/QX_TOC.xml"))); },
+         QStringLiteral("terminated"),
+         {QStringLiteral("Currently there are no user favorites available to verify. "),
+          QStringLiteral("Verification Terminated.")}},
+        {"SIGTERM during the run", [](const SampleSuite&) { signalWhileReadingFavorites(SIGTERM); },
+         QStringLiteral("cancelled"),
+         {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModGlobal();
+        SampleSuite suite;
+        c.prepare(suite);
+        CapturedConsole console;
+        const ExitCode code = qx::host::runCommand(
+            CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("--json"), QStringLiteral("verify")}),
+            console.console());
+        EXPECT_EQ(code, ExitCode::NotDone);
+        const QJsonObject summary = parseSummary(console.out());
+        EXPECT_EQ(summary.value(QLatin1String("outcome")).toString(), c.outcome);
+        EXPECT_TRUE(summary.value(QLatin1String("report")).isNull());
+        EXPECT_EQ(summary.value(QLatin1String("targets")).toInt(-1), 0);
+        EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), 0);
+        EXPECT_EQ(summary.value(QLatin1String("bad_links")).toArray(), QJsonArray());
+        QStringList texts;
+        for (const QJsonValue& box : summary.value(QLatin1String("boxes")).toArray())
+            texts << box[QLatin1String("text")].toString();
+        EXPECT_EQ(texts, c.boxTexts);
+    }
+}
+
+// An error that reaches the Verify button's handler (here: its closing box fails).
+TEST_F(JsonSummaryTest, AnErrorReportedByTheVerifyHandlerIsTheErrorOutcome)
+{
+    resetModGlobal();
+    SampleSuite suite;
+    QFile::remove(suite.file(QStringLiteral("favorites/QX_TOC.xml")));
+    qx::ScriptedMessageBoxes boxes;
+    bool failed = false;
+    boxes.setOnShow([&](const qx::ScriptedMessageBoxes::Box& box) {
+        if (box.text == QLatin1String("Verification Terminated.") && !failed) {
+            failed = true;
+            throw qx::classicError(qx::err::DeviceIOError);
+        }
+    });
+    qx::host::JsonSummary summary(boxes);
+    CapturedConsole console;
+    EXPECT_EQ(qx::host::HeadlessCommands(summary, console.console()).verify(&summary), ExitCode::NotDone);
+    ASSERT_TRUE(failed);
+    const QJsonObject json = parseSummary(console.out());
+    EXPECT_EQ(json.value(QLatin1String("outcome")).toString(), QStringLiteral("error"));
+    const QJsonArray shown = json.value(QLatin1String("boxes")).toArray();
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last()[QLatin1String("title")].toString(), QStringLiteral("ctlClientTab::cmdVerify _Click"));
+}
+
+TEST(JsonSummaryCommandLine, JsonBelongsToVerify)
+{
+    EXPECT_TRUE(CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("verify"), QStringLiteral("--json")}).json());
+    EXPECT_FALSE(CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("verify")}).json());
+    const CommandLine other = CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("server"),
+                                                  QStringLiteral("show"), QStringLiteral("--json")});
+    EXPECT_FALSE(other.ok());
+    EXPECT_TRUE(other.error().contains(QLatin1String("belongs to the verify command"))) << other.error().toStdString();
+}
+
+}  // namespace

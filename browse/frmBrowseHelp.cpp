@@ -2,7 +2,6 @@
 
 #include "ui_frmBrowseHelp.h"
 
-#include "control/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -18,8 +17,8 @@ constexpr int kHelpText = 2002;
 
 }  // namespace
 
-frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QWidget* parent)
-    : QDialog(parent), boxes_(boxes), ui(std::make_unique<Ui::frmBrowseHelp>())
+frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QString& errMsg, QWidget* parent)
+    : QDialog(parent), boxes_(boxes), errMsg_(errMsg), ui(std::make_unique<Ui::frmBrowseHelp>())
 {
     ui->setupUi(this);
     // The pop-up has no caption. An empty title is not enough: the window system then shows
@@ -47,7 +46,7 @@ void frmBrowseHelp::trap(const char* procedure, Body&& body)
     try {
         body();
     } catch (...) {
-        qx::Reporter(boxes_, gErrMsg)
+        qx::Reporter(boxes_, errMsg_)
             .reportBare(QStringLiteral("frmBrowseHelp ") + QLatin1String(procedure), qx::currentError());
     }
 }

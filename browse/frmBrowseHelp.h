@@ -3,6 +3,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -16,7 +17,8 @@ class frmBrowseHelp;
 class frmBrowseHelp : public QDialog {
     Q_OBJECT
 public:
-    explicit frmBrowseHelp(qx::MessageBoxes& boxes, QWidget* parent = nullptr);
+    // Error reports leave their text in errMsg (the library's gErrMsg).
+    frmBrowseHelp(qx::MessageBoxes& boxes, QString& errMsg, QWidget* parent = nullptr);
     ~frmBrowseHelp() override;
 
     // Loads the texts and shows the pop-up modally; returns once it is closed.
@@ -42,6 +44,7 @@ private:
     void trap(const char* procedure, Body&& body);
 
     qx::MessageBoxes& boxes_;
+    QString& errMsg_;
     std::unique_ptr<Ui::frmBrowseHelp> ui;
     QObject* pressed_ = nullptr;  // where the mouse button went down: a click ends there
 };

@@ -4,7 +4,6 @@
 
 #include "browse/StyleFit.h"
 #include "browse/frmBrowseHelp.h"
-#include "control/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -41,8 +40,8 @@ void setPointSize(QWidget* widget, qreal points)
 
 }  // namespace
 
-frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QWidget* parent)
-    : QDialog(parent), boxes_(boxes), ui(std::make_unique<Ui::frmServerBrowse>())
+frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QString& errMsg, QWidget* parent)
+    : QDialog(parent), boxes_(boxes), errMsg_(errMsg), ui(std::make_unique<Ui::frmServerBrowse>())
 {
     ui->setupUi(this);
     for (QWidget* label : {static_cast<QWidget*>(ui->lblBrowse1_1), static_cast<QWidget*>(ui->lblBrowse1_2),
@@ -62,18 +61,19 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QWidget* parent)
 
 frmServerBrowse::~frmServerBrowse() = default;
 
-void frmServerBrowse::showModal()
+frmServerBrowse::Result frmServerBrowse::showModal()
 {
     load();
     exec();
+    return result_;
 }
 
-bool frmServerBrowse::chooseFolder(const QString& folder)
+frmServerBrowse::Result frmServerBrowse::chooseFolder(const QString& folder)
 {
     load();
     const QFileInfo target(folder);
     if (folder.isEmpty() || !target.isDir())
-        return gLocationValid;
+        return result_;
     const QString path = QDir::cleanPath(target.absoluteFilePath());
 
     // The drive first: picking another one moves the lists to its root.
@@ -91,7 +91,7 @@ bool frmServerBrowse::chooseFolder(const QString& folder)
 
     if (ui->cmdOK->isEnabled() && ui->flbFile->path() == path)
         ui->cmdOK->click();
-    return gLocationValid;
+    return result_;
 }
 
 void frmServerBrowse::reject()
@@ -129,6 +129,7 @@ void frmServerBrowse::keyPressEvent(QKeyEvent* event)
 // current drive and folder, without any notification.
 void frmServerBrowse::load()
 {
+    result_ = Result();
     ui->cmdOK->setEnabled(false);
     ui->txtValid->setText(QStringLiteral("Valid"));
     const QString start = startFolder();
@@ -148,7 +149,7 @@ void frmServerBrowse::trap(const char* procedure, Body&& body, Message message)
         body();
     } catch (...) {
         const QString title = QStringLiteral("frmServerBrowse ") + QLatin1String(procedure);
-        qx::Reporter reporter(boxes_, gErrMsg);
+        qx::Reporter reporter(boxes_, errMsg_);
         if (message == Message::DescriptionOnly)
             reporter.reportDescription(title, qx::currentError());
         else
@@ -217,14 +218,14 @@ void frmServerBrowse::LocationValid(bool valid)
 {
     trap("LocationValid", [&] {
         ui->txtValid->setText(qx::LoadResString(valid ? kValidText : kInvalidText));
-        gLocationValid = valid;
+        result_.locationValid = valid;
     });
 }
 
 void frmServerBrowse::cmdOK_Click()
 {
     trap("cmdOK_Click", [&] {
-        gServerPath = ui->flbFile->path();
+        result_.serverPath = ui->flbFile->path();
         LocationValid(true);
         accept();
     });
@@ -242,7 +243,7 @@ void frmServerBrowse::cmdMore_Click()
 {
     trap("cmdMore_Click", [&] {
         // One modal level above this dialog, centred over it.
-        frmBrowseHelp help(boxes_, this);
+        frmBrowseHelp help(boxes_, errMsg_, this);
         help.showModal();
     });
 }

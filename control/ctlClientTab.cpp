@@ -361,20 +361,25 @@ void ctlClientTab::optButCD_Click()
 frmServerBrowse& ctlClientTab::browseDialog()
 {
     if (!serverBrowse_)
-        serverBrowse_ = std::make_unique<frmServerBrowse>(boxes_, this);
+        serverBrowse_ = std::make_unique<frmServerBrowse>(boxes_, gErrMsg, this);
     return *serverBrowse_;
 }
 
 void ctlClientTab::cmdServerBrowse_Click()
 {
-    browseForServer([](frmServerBrowse& dialog) { dialog.showModal(); });
+    browseForServer([](frmServerBrowse& dialog) { return dialog.showModal(); });
 }
 
-void ctlClientTab::browseForServer(const std::function<void(frmServerBrowse&)>& useDialog)
+void ctlClientTab::browseForServer(const std::function<frmServerBrowse::Result(frmServerBrowse&)>& useDialog)
 {
     // report 1006 under the Browse button's title
     try {
-        useDialog(browseDialog());
+        // The tab keeps what the dialog answered: the area switch reads it too, and a
+        // folder not confirmed leaves the path chosen before.
+        const frmServerBrowse::Result result = useDialog(browseDialog());
+        gLocationValid = result.locationValid;
+        if (!result.serverPath.isEmpty())
+            gServerPath = result.serverPath;
         if (gLocationValid) {
             gUseUserServer = true;
             emit OnServerChange();
@@ -441,7 +446,11 @@ bool ctlClientTab::chooseUserServer(const QString& folder)
     if (!ui->optButUPS->isChecked() || !ui->cmdServerBrowse->isEnabled())
         return false;
     bool accepted = false;
-    browseForServer([&](frmServerBrowse& dialog) { accepted = dialog.chooseFolder(folder); });
+    browseForServer([&](frmServerBrowse& dialog) {
+        const frmServerBrowse::Result result = dialog.chooseFolder(folder);
+        accepted = result.locationValid;
+        return result;
+    });
     return accepted && gLocationValid && gUseUserServer && ui->optButUPS->isChecked();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browse/frmServerBrowse.h"
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 
@@ -14,7 +15,6 @@ namespace Ui {
 class ctlClientTab;
 }
 class CVerifyUserFav;
-class frmServerBrowse;
 class QRadioButton;
 class QShowEvent;
 
@@ -121,7 +121,7 @@ private:
     // The option group is one tab stop: the selected option (any of them while none is).
     void updateOptionTabStop();
     // The Browse button's work, with the dialog either shown or walked without a window.
-    void browseForServer(const std::function<void(frmServerBrowse&)>& useDialog);
+    void browseForServer(const std::function<frmServerBrowse::Result(frmServerBrowse&)>& useDialog);
     frmServerBrowse& browseDialog();
 
     std::unique_ptr<Ui::ctlClientTab> ui;

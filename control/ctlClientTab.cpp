@@ -9,7 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StringTable.h"
 #include "suite/SuiteFactory.h"
-#include "verify/CVerifyUserFav.h"
+#include "verify/VerificationRun.h"
 
 #include "ui_ctlClientTab.h"
 
@@ -471,21 +471,13 @@ QString ctlClientTab::selectedOptionName() const
 void ctlClientTab::cmdVerify_Click()
 {
     verifying_ = true;
-    // report 1022 under "ctlClientTab::cmdVerify _Click"
-    try {
-        ui->cmdVerify->setEnabled(false);
-        ui->cmdCancelVerif->setEnabled(true);
-        objVerifyFav = std::make_unique<CVerifyUserFav>(boxes_, gErrMsg);
-        objVerifyFav->PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
-        // A stop asked for while the engine was being created (its boxes let events
-        // through) is handed over at the first entry, like a click on Cancel verification.
-        if (!objVerifyFav->VerifyUserFavorites() && !quietStop_)
-            boxes_.inform(QStringLiteral("Verification Terminated."), QString());
-        objVerifyFav.reset();
-    } catch (...) {
-        objVerifyFav.reset();
-        qx::Reporter(boxes_, gErrMsg).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), currentError());
-    }
+    ui->cmdVerify->setEnabled(false);
+    ui->cmdCancelVerif->setEnabled(true);
+    // The sequence reports its own errors (1022 under this button's title).
+    VerificationRun verification(boxes_, gErrMsg);
+    verification.PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
+    verification.terminationShown = [this] { return !quietStop_; };
+    verification.run();
     // Back to idle after an error too: a Verify button left disabled could never be used
     // again for the life of the page.
     ui->cmdVerify->setEnabled(true);

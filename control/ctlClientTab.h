@@ -14,7 +14,6 @@
 namespace Ui {
 class ctlClientTab;
 }
-class CVerifyUserFav;
 class QRadioButton;
 class QShowEvent;
 
@@ -130,8 +129,6 @@ private:
     bool userMode_ = true;
     // One shared browse dialog, created the first time Browse needs it.
     std::unique_ptr<frmServerBrowse> serverBrowse_;
-    // The engine of the running verification; empty otherwise.
-    std::unique_ptr<CVerifyUserFav> objVerifyFav;
     bool bCancelVerif = false;
     std::optional<qx::Error> displayError_;
     bool verifying_ = false;

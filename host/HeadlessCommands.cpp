@@ -12,7 +12,7 @@
 #include "platform/Terminal.h"
 #include "platform/TerminationSignals.h"
 #include "suite/SuiteFactory.h"
-#include "verify/CVerifyUserFav.h"
+#include "verify/VerificationRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,16 +27,6 @@ QString errorText(const Error& e)
     if (!e.source().isEmpty())
         text += QStringLiteral(" (%1)").arg(e.source());
     return text;
-}
-
-// Where the HTML report of a run lies on this machine: the XML report's path with its
-// extension made ".html", mapped onto the host (the engine composes "\" separators).
-QString htmlReportPath(const QString& xmlPath)
-{
-    QString html = xmlPath;
-    if (html.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        html.chop(4);
-    return suite::createFileSystem().hostPath(html + QStringLiteral(".html"));
 }
 
 // The tab as the host shows it: in user mode, displayed (its display sequence runs
@@ -135,36 +125,25 @@ ExitCode HeadlessCommands::verify()
 {
     ProgressBar bar(console_.err, isTerminal(console_.err));
     ProgressBoxes boxes(boxes_, bar);
-    bool produced = false;
-    QString report;
     // Ctrl+C or SIGTERM is this command's Cancel verification: the run stops at its next
     // entry and ends as a cancelled one, instead of being killed half-way through a save.
     TerminationSignals stopSignals;
     bool cancelShown = false;
-    // report 1022 under "ctlClientTab::cmdVerify _Click", as the Verify button does
-    try {
-        CVerifyUserFav engine(boxes, gErrMsg);
-        engine.PercentDone = [&](float percent, bool& cancel) {
-            bar.update(percent);
-            if (stopSignals.received() && !cancelShown) {
-                cancelShown = true;
-                boxes.inform(LoadResString(2010), QString());
-            }
-            cancel = stopSignals.received();
-        };
-        produced = engine.VerifyUserFavorites();
-        if (produced)
-            report = htmlReportPath(engine.reportXmlPath());
-        else
-            boxes.inform(QStringLiteral("Verification Terminated."), QString());
-    } catch (...) {
-        Reporter(boxes, gErrMsg).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), currentError());
-        produced = false;
-    }
+    // The Verify button's own sequence, with its boxes and its error report.
+    VerificationRun verification(boxes, gErrMsg);
+    verification.PercentDone = [&](float percent, bool& cancel) {
+        bar.update(percent);
+        if (stopSignals.received() && !cancelShown) {
+            cancelShown = true;
+            boxes.inform(LoadResString(2010), QString());
+        }
+        cancel = stopSignals.received();
+    };
+    const VerificationRun::Outcome outcome = verification.run();
     bar.clear();
-    if (!produced)
+    if (!outcome.produced)
         return ExitCode::NotDone;
-    console_.print(report);
+    console_.print(outcome.reportHtml);
     return ExitCode::Success;
 }
 

@@ -26,8 +26,8 @@ public:
     // Makes the choice on the shown tab as a user would, then stores it with
     // Server_Change. `folder` is used for UserFolder only.
     ExitCode serverChoose(ServerChoice choice, const QString& folder = {});
-    // The Verify button's sequence: one engine, one run, "Verification Terminated."
-    // when it produced no report.
+    // The Verify button's sequence (VerificationRun) with a progress bar; prints the
+    // HTML report's path when the run produced one.
     ExitCode verify();
 
 private:

@@ -38,6 +38,14 @@ public:
     // True only when the report was produced, filed and offered to the user.
     bool VerifyUserFavorites();
 
+    // Where the report's files lie on this machine: the XML report and the HTML page made
+    // from it. Empty before the report file is named.
+    struct ReportPaths {
+        QString xml;
+        QString html;
+    };
+    ReportPaths reportPaths();
+
     // Raised once after each favourites entry. The handler may set lbCancel to stop the
     // walk; whatever it throws comes back into VerifyUserFavorites and is reported there.
     std::function<void(float Percent, bool& lbCancel)> PercentDone;

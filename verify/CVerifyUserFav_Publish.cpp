@@ -36,6 +36,13 @@ QString CVerifyUserFav::htmlPath() const
     return path + QStringLiteral(".html");
 }
 
+CVerifyUserFav::ReportPaths CVerifyUserFav::reportPaths()
+{
+    if (mReportXmlPath.isEmpty())
+        return {};
+    return {fs().hostPath(mReportXmlPath), fs().hostPath(htmlPath())};
+}
+
 // Handling: report 1007; returns false.
 bool CVerifyUserFav::GetQX_TOCPath()
 {

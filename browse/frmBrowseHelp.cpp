@@ -40,20 +40,14 @@ void frmBrowseHelp::showModal()
     exec();
 }
 
-template <class Body>
-void frmBrowseHelp::trap(const char* procedure, Body&& body)
+qx::Reporter frmBrowseHelp::reporter() const
 {
-    try {
-        body();
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .reportBare(QStringLiteral("frmBrowseHelp ") + QLatin1String(procedure), qx::currentError());
-    }
+    return {boxes_, errMsg_};
 }
 
 void frmBrowseHelp::Form_Load()
 {
-    trap("Form_Load", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp Form_Load")), [&] {
         ui->lblTitle->setText(qx::LoadResString(kTitleText));
         ui->lblText->setText(qx::LoadResString(kHelpText));
     });
@@ -73,27 +67,27 @@ void frmBrowseHelp::keyPressEvent(QKeyEvent* event)
 
 void frmBrowseHelp::Form_KeyPress()
 {
-    trap("Form_KeyPress", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp Form_KeyPress")), [&] { accept(); });
 }
 
 void frmBrowseHelp::Form_Click()
 {
-    trap("Form_Click", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp Form_Click")), [&] { accept(); });
 }
 
 void frmBrowseHelp::FraHelp_Click()
 {
-    trap("FraHelp_Click", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp FraHelp_Click")), [&] { accept(); });
 }
 
 void frmBrowseHelp::lblTitle_Click()
 {
-    trap("lblTitle_Click", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp lblTitle_Click")), [&] { accept(); });
 }
 
 void frmBrowseHelp::lblText_Click()
 {
-    trap("lblText_Click", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp lblText_Click")), [&] { accept(); });
 }
 
 void frmBrowseHelp::paintEvent(QPaintEvent* event)

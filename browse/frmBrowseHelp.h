@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ErrorReport.h"
 #include "platform/MessageBoxes.h"
 
 #include <QDialog>
@@ -40,8 +41,8 @@ private:
     void lblText_Click();
 
     void clicked(QObject* target);
-    template <class Body>
-    void trap(const char* procedure, Body&& body);
+    // Reports into the caller's error message, with the pop-up's boxes.
+    qx::Reporter reporter() const;
 
     qx::MessageBoxes& boxes_;
     QString& errMsg_;

@@ -61,6 +61,11 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QString& errMsg, QWidg
 
 frmServerBrowse::~frmServerBrowse() = default;
 
+qx::Reporter frmServerBrowse::reporter() const
+{
+    return {boxes_, errMsg_};
+}
+
 frmServerBrowse::Result frmServerBrowse::showModal()
 {
     load();
@@ -86,7 +91,8 @@ frmServerBrowse::Result frmServerBrowse::chooseFolder(const QString& folder)
         ui->flbFile->refresh();
         flbFile_PathChange();
     } else {
-        trap("dlbDir_Change", [&] { ui->dlbDir->setPath(path); });
+        qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse dlbDir_Change")),
+                         [&] { ui->dlbDir->setPath(path); });
     }
 
     if (ui->cmdOK->isEnabled() && ui->flbFile->path() == path)
@@ -142,24 +148,9 @@ void frmServerBrowse::load()
     Form_Load();
 }
 
-template <class Body>
-void frmServerBrowse::trap(const char* procedure, Body&& body, Message message)
-{
-    try {
-        body();
-    } catch (...) {
-        const QString title = QStringLiteral("frmServerBrowse ") + QLatin1String(procedure);
-        qx::Reporter reporter(boxes_, errMsg_);
-        if (message == Message::DescriptionOnly)
-            reporter.reportDescription(title, qx::currentError());
-        else
-            reporter.reportBare(title, qx::currentError());
-    }
-}
-
 void frmServerBrowse::Form_Load()
 {
-    trap("Form_Load", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse Form_Load")), [&] {
         ui->flbFile->refresh();
         LocationValid(false);
         // The suite's drive letters join the machine's own drives; the folder shown is
@@ -176,22 +167,23 @@ void frmServerBrowse::dlbDrive_Change()
 {
     // An unreadable drive fails before the folder list moves: the folder shown stays. A
     // readable one tops the folder list with its root, shown by the drive's name.
-    trap("dlbDrive_Change", [&] {
+    qx::reportErrors(reporter().descriptionOnly(QStringLiteral("frmServerBrowse dlbDrive_Change")), [&] {
         const QString root = ui->dlbDrive->drive();
         ui->dlbDir->setDrive(root, ui->dlbDrive->rootNameAt(ui->dlbDrive->currentIndex()));
         ui->dlbDir->setPath(root);
-    }, Message::DescriptionOnly);
+    });
 }
 
 void frmServerBrowse::dlbDir_Change()
 {
-    trap("dlbDir_Change", [&] { ui->flbFile->setPath(ui->dlbDir->path()); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse dlbDir_Change")),
+                     [&] { ui->flbFile->setPath(ui->dlbDir->path()); });
 }
 
 void frmServerBrowse::flbFile_PathChange()
 {
     bool checked = false;
-    trap("flbFile_PathChange", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse flbFile_PathChange")), [&] {
         // The list's count and indexes are 16-bit signed, as the classic control's.
         const int count = ui->flbFile->count();
         if (count > 32767)
@@ -216,7 +208,7 @@ void frmServerBrowse::flbFile_PathChange()
 
 void frmServerBrowse::LocationValid(bool valid)
 {
-    trap("LocationValid", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse LocationValid")), [&] {
         ui->txtValid->setText(qx::LoadResString(valid ? kValidText : kInvalidText));
         result_.locationValid = valid;
     });
@@ -224,7 +216,7 @@ void frmServerBrowse::LocationValid(bool valid)
 
 void frmServerBrowse::cmdOK_Click()
 {
-    trap("cmdOK_Click", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse cmdOK_Click")), [&] {
         result_.serverPath = ui->flbFile->path();
         LocationValid(true);
         accept();
@@ -233,7 +225,7 @@ void frmServerBrowse::cmdOK_Click()
 
 void frmServerBrowse::cmdCancel_Click()
 {
-    trap("cmdCancel_Click", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse cmdCancel_Click")), [&] {
         LocationValid(false);
         QDialog::done(QDialog::Rejected);
     });
@@ -241,7 +233,7 @@ void frmServerBrowse::cmdCancel_Click()
 
 void frmServerBrowse::cmdMore_Click()
 {
-    trap("cmdMore_Click", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse cmdMore_Click")), [&] {
         // One modal level above this dialog, centred over it.
         frmBrowseHelp help(boxes_, errMsg_, this);
         help.showModal();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ErrorReport.h"
 #include "platform/MessageBoxes.h"
 
 #include <QDialog>
@@ -65,10 +66,8 @@ private:
     void cmdMore_Click();
 
     void load();
-    // How a trapped error is told: " <number>: <description>", or the description alone.
-    enum class Message { NumberAndDescription, DescriptionOnly };
-    template <class Body>
-    void trap(const char* procedure, Body&& body, Message message = Message::NumberAndDescription);
+    // Reports into the caller's error message, with the dialog's boxes.
+    qx::Reporter reporter() const;
 
     qx::MessageBoxes& boxes_;
     QString& errMsg_;

@@ -2,6 +2,7 @@
 
 #include "browse/frmServerBrowse.h"
 #include "platform/Error.h"
+#include "platform/ErrorReport.h"
 #include "platform/MessageBoxes.h"
 
 #include <QString>
@@ -109,6 +110,8 @@ private:
     void cmdCancelVerif_Click();
     void objVerifyFav_PercentDone(float afPercent, bool& bCancel);
 
+    // Reports into the library's error message (gErrMsg), with the tab's boxes.
+    qx::Reporter reporter() const;
     // Chooses an area from code; the area switch runs even when the item was chosen already.
     void selectArea(int index);
     // Runs a handler that leaves its errors to its caller on behalf of the user: nobody

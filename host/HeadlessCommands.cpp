@@ -29,6 +29,12 @@ QString errorText(const Error& e)
     return text;
 }
 
+// A command's report of a failure: on the console, after what was not done.
+auto complaint(const Console& console, const QString& lead)
+{
+    return [&console, lead](const Error& e) { console.complain(lead + errorText(e)); };
+}
+
 // The tab as the host shows it: in user mode, displayed (its display sequence runs
 // while it is shown), and gone again at the end of the command.
 class ShownTab {
@@ -58,18 +64,14 @@ ExitCode HeadlessCommands::installType()
 
 bool HeadlessCommands::printServerState(const QString& optionName)
 {
-    // silent catch: the failure is printed here, as the command's own result
-    try {
+    // The failure is printed here, as the command's own result.
+    return reportErrors(complaint(console_, QStringLiteral("cannot read the stored server settings: ")), [&] {
         const QString currentServer = suite::createServerSettings()->GetQXServer();
         const QString useType = suite::createSettingsStore()->UseType();
         console_.print(QStringLiteral("Current server: ") + currentServer);
         console_.print(QStringLiteral("UseType: ") + useType);
         console_.print(QStringLiteral("Selected option: ") + optionName);
-        return true;
-    } catch (...) {
-        console_.complain(QStringLiteral("cannot read the stored server settings: ") + errorText(currentError()));
-        return false;
-    }
+    });
 }
 
 ExitCode HeadlessCommands::serverShow()
@@ -112,12 +114,9 @@ ExitCode HeadlessCommands::serverChoose(ServerChoice choice, const QString& fold
     }
     }
     // Server_Change passes its errors on to its host, which is this command.
-    try {
-        tab->Server_Change();
-    } catch (...) {
-        console_.complain(QStringLiteral("the server choice was not stored: ") + errorText(currentError()));
+    if (!reportErrors(complaint(console_, QStringLiteral("the server choice was not stored: ")),
+                      [&] { tab->Server_Change(); }))
         return ExitCode::NotDone;
-    }
     return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Xml.h"
@@ -100,6 +101,8 @@ private:
     void ChangeReportsNodeName();
     void ShowReportInQX();
 
+    // Reports into the caller's error message (the library's gErrMsg), with the run's boxes.
+    qx::Reporter reporter() const { return {boxes_, errMsg_}; }
     // One heading of VerifyLinkHeadings; returns its heading path.
     QString checkHeading(const qx::xml::Node& heading, const QString& parentPath, qx::xml::Node& links);
     // The report's HTML path: the XML path with its extension ".xml" made ".html".

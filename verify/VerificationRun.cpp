@@ -19,8 +19,14 @@ VerificationRun::Outcome VerificationRun::run()
 {
     Outcome outcome;
     std::unique_ptr<CVerifyUserFav> engine;
-    // report 1022 under the Verify button's title, wherever the sequence runs
-    try {
+    // Under the Verify button's title wherever the sequence runs; the engine goes first,
+    // so that whatever it still has to say comes before the report.
+    const auto releaseAndReport = [&](const qx::Error& e) {
+        engine.reset();
+        outcome = {};
+        qx::Reporter(boxes_, errMsg_).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), e);
+    };
+    qx::reportErrors(releaseAndReport, [&] {
         engine = std::make_unique<CVerifyUserFav>(boxes_, errMsg_);
         // A stop asked for while the engine was being created (its boxes let events
         // through) is handed over at the first entry, like a click on Cancel verification.
@@ -32,10 +38,6 @@ VerificationRun::Outcome VerificationRun::run()
             boxes_.inform(qx::LoadResString(kTerminatedText), QString());
         }
         engine.reset();
-    } catch (...) {
-        engine.reset();
-        outcome = {};
-        qx::Reporter(boxes_, errMsg_).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), qx::currentError());
-    }
+    });
     return outcome;
 }

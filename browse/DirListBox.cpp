@@ -77,13 +77,9 @@ void DirListBox::openRow(int row)
     const QString folder = entryPath(row);
     if (folder.isEmpty())
         return;
-    try {
-        setPath(folder);
-    } catch (const Error&) {
-        // Removed since it was listed: the list is read again and no longer shows it.
-        logSwallowed("DirListBox openRow");
+    // Removed since it was listed: the list is read again and no longer shows it.
+    if (silenceErrors("DirListBox openRow", [&] { setPath(folder); }))
         display(path_);
-    }
 }
 
 void DirListBox::openItem(QListWidgetItem* entry)

@@ -2,7 +2,6 @@
 
 #include "ui_frmBrowseHelp.h"
 
-#include "control/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -18,8 +17,8 @@ constexpr int kHelpText = 2002;
 
 }  // namespace
 
-frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QWidget* parent)
-    : QDialog(parent), boxes_(boxes), ui(std::make_unique<Ui::frmBrowseHelp>())
+frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QString& errMsg, QWidget* parent)
+    : QDialog(parent), boxes_(boxes), errMsg_(errMsg), ui(std::make_unique<Ui::frmBrowseHelp>())
 {
     ui->setupUi(this);
     // The pop-up has no caption. An empty title is not enough: the window system then shows
@@ -41,20 +40,14 @@ void frmBrowseHelp::showModal()
     exec();
 }
 
-template <class Body>
-void frmBrowseHelp::trap(const char* procedure, Body&& body)
+qx::Reporter frmBrowseHelp::reporter() const
 {
-    try {
-        body();
-    } catch (...) {
-        qx::Reporter(boxes_, gErrMsg)
-            .reportBare(QStringLiteral("frmBrowseHelp ") + QLatin1String(procedure), qx::currentError());
-    }
+    return {boxes_, errMsg_};
 }
 
 void frmBrowseHelp::Form_Load()
 {
-    trap("Form_Load", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp Form_Load")), [&] {
         ui->lblTitle->setText(qx::LoadResString(kTitleText));
         ui->lblText->setText(qx::LoadResString(kHelpText));
     });
@@ -74,27 +67,27 @@ void frmBrowseHelp::keyPressEvent(QKeyEvent* event)
 
 void frmBrowseHelp::Form_KeyPress()
 {
-    trap("Form_KeyPress", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp Form_KeyPress")), [&] { accept(); });
 }
 
 void frmBrowseHelp::Form_Click()
 {
-    trap("Form_Click", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp Form_Click")), [&] { accept(); });
 }
 
 void frmBrowseHelp::FraHelp_Click()
 {
-    trap("FraHelp_Click", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp FraHelp_Click")), [&] { accept(); });
 }
 
 void frmBrowseHelp::lblTitle_Click()
 {
-    trap("lblTitle_Click", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp lblTitle_Click")), [&] { accept(); });
 }
 
 void frmBrowseHelp::lblText_Click()
 {
-    trap("lblText_Click", [&] { accept(); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmBrowseHelp lblText_Click")), [&] { accept(); });
 }
 
 void frmBrowseHelp::paintEvent(QPaintEvent* event)

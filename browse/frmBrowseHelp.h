@@ -1,8 +1,10 @@
 #pragma once
 
+#include "platform/ErrorReport.h"
 #include "platform/MessageBoxes.h"
 
 #include <QDialog>
+#include <QString>
 
 #include <memory>
 
@@ -16,7 +18,8 @@ class frmBrowseHelp;
 class frmBrowseHelp : public QDialog {
     Q_OBJECT
 public:
-    explicit frmBrowseHelp(qx::MessageBoxes& boxes, QWidget* parent = nullptr);
+    // Error reports leave their text in errMsg (the library's gErrMsg).
+    frmBrowseHelp(qx::MessageBoxes& boxes, QString& errMsg, QWidget* parent = nullptr);
     ~frmBrowseHelp() override;
 
     // Loads the texts and shows the pop-up modally; returns once it is closed.
@@ -38,10 +41,11 @@ private:
     void lblText_Click();
 
     void clicked(QObject* target);
-    template <class Body>
-    void trap(const char* procedure, Body&& body);
+    // Reports into the caller's error message, with the pop-up's boxes.
+    qx::Reporter reporter() const;
 
     qx::MessageBoxes& boxes_;
+    QString& errMsg_;
     std::unique_ptr<Ui::frmBrowseHelp> ui;
     QObject* pressed_ = nullptr;  // where the mouse button went down: a click ends there
 };

@@ -4,7 +4,6 @@
 
 #include "browse/StyleFit.h"
 #include "browse/frmBrowseHelp.h"
-#include "control/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -41,8 +40,8 @@ void setPointSize(QWidget* widget, qreal points)
 
 }  // namespace
 
-frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QWidget* parent)
-    : QDialog(parent), boxes_(boxes), ui(std::make_unique<Ui::frmServerBrowse>())
+frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QString& errMsg, QWidget* parent)
+    : QDialog(parent), boxes_(boxes), errMsg_(errMsg), ui(std::make_unique<Ui::frmServerBrowse>())
 {
     ui->setupUi(this);
     for (QWidget* label : {static_cast<QWidget*>(ui->lblBrowse1_1), static_cast<QWidget*>(ui->lblBrowse1_2),
@@ -62,18 +61,24 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QWidget* parent)
 
 frmServerBrowse::~frmServerBrowse() = default;
 
-void frmServerBrowse::showModal()
+qx::Reporter frmServerBrowse::reporter() const
+{
+    return {boxes_, errMsg_};
+}
+
+frmServerBrowse::Result frmServerBrowse::showModal()
 {
     load();
     exec();
+    return result_;
 }
 
-bool frmServerBrowse::chooseFolder(const QString& folder)
+frmServerBrowse::Result frmServerBrowse::chooseFolder(const QString& folder)
 {
     load();
     const QFileInfo target(folder);
     if (folder.isEmpty() || !target.isDir())
-        return gLocationValid;
+        return result_;
     const QString path = QDir::cleanPath(target.absoluteFilePath());
 
     // The drive first: picking another one moves the lists to its root.
@@ -86,12 +91,13 @@ bool frmServerBrowse::chooseFolder(const QString& folder)
         ui->flbFile->refresh();
         flbFile_PathChange();
     } else {
-        trap("dlbDir_Change", [&] { ui->dlbDir->setPath(path); });
+        qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse dlbDir_Change")),
+                         [&] { ui->dlbDir->setPath(path); });
     }
 
     if (ui->cmdOK->isEnabled() && ui->flbFile->path() == path)
         ui->cmdOK->click();
-    return gLocationValid;
+    return result_;
 }
 
 void frmServerBrowse::reject()
@@ -129,6 +135,7 @@ void frmServerBrowse::keyPressEvent(QKeyEvent* event)
 // current drive and folder, without any notification.
 void frmServerBrowse::load()
 {
+    result_ = Result();
     ui->cmdOK->setEnabled(false);
     ui->txtValid->setText(QStringLiteral("Valid"));
     const QString start = startFolder();
@@ -141,24 +148,9 @@ void frmServerBrowse::load()
     Form_Load();
 }
 
-template <class Body>
-void frmServerBrowse::trap(const char* procedure, Body&& body, Message message)
-{
-    try {
-        body();
-    } catch (...) {
-        const QString title = QStringLiteral("frmServerBrowse ") + QLatin1String(procedure);
-        qx::Reporter reporter(boxes_, gErrMsg);
-        if (message == Message::DescriptionOnly)
-            reporter.reportDescription(title, qx::currentError());
-        else
-            reporter.reportBare(title, qx::currentError());
-    }
-}
-
 void frmServerBrowse::Form_Load()
 {
-    trap("Form_Load", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse Form_Load")), [&] {
         ui->flbFile->refresh();
         LocationValid(false);
         // The suite's drive letters join the machine's own drives; the folder shown is
@@ -175,22 +167,23 @@ void frmServerBrowse::dlbDrive_Change()
 {
     // An unreadable drive fails before the folder list moves: the folder shown stays. A
     // readable one tops the folder list with its root, shown by the drive's name.
-    trap("dlbDrive_Change", [&] {
+    qx::reportErrors(reporter().descriptionOnly(QStringLiteral("frmServerBrowse dlbDrive_Change")), [&] {
         const QString root = ui->dlbDrive->drive();
         ui->dlbDir->setDrive(root, ui->dlbDrive->rootNameAt(ui->dlbDrive->currentIndex()));
         ui->dlbDir->setPath(root);
-    }, Message::DescriptionOnly);
+    });
 }
 
 void frmServerBrowse::dlbDir_Change()
 {
-    trap("dlbDir_Change", [&] { ui->flbFile->setPath(ui->dlbDir->path()); });
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse dlbDir_Change")),
+                     [&] { ui->flbFile->setPath(ui->dlbDir->path()); });
 }
 
 void frmServerBrowse::flbFile_PathChange()
 {
     bool checked = false;
-    trap("flbFile_PathChange", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse flbFile_PathChange")), [&] {
         // The list's count and indexes are 16-bit signed, as the classic control's.
         const int count = ui->flbFile->count();
         if (count > 32767)
@@ -215,16 +208,16 @@ void frmServerBrowse::flbFile_PathChange()
 
 void frmServerBrowse::LocationValid(bool valid)
 {
-    trap("LocationValid", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse LocationValid")), [&] {
         ui->txtValid->setText(qx::LoadResString(valid ? kValidText : kInvalidText));
-        gLocationValid = valid;
+        result_.locationValid = valid;
     });
 }
 
 void frmServerBrowse::cmdOK_Click()
 {
-    trap("cmdOK_Click", [&] {
-        gServerPath = ui->flbFile->path();
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse cmdOK_Click")), [&] {
+        result_.serverPath = ui->flbFile->path();
         LocationValid(true);
         accept();
     });
@@ -232,7 +225,7 @@ void frmServerBrowse::cmdOK_Click()
 
 void frmServerBrowse::cmdCancel_Click()
 {
-    trap("cmdCancel_Click", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse cmdCancel_Click")), [&] {
         LocationValid(false);
         QDialog::done(QDialog::Rejected);
     });
@@ -240,9 +233,9 @@ void frmServerBrowse::cmdCancel_Click()
 
 void frmServerBrowse::cmdMore_Click()
 {
-    trap("cmdMore_Click", [&] {
+    qx::reportErrors(reporter().bare(QStringLiteral("frmServerBrowse cmdMore_Click")), [&] {
         // One modal level above this dialog, centred over it.
-        frmBrowseHelp help(boxes_, this);
+        frmBrowseHelp help(boxes_, errMsg_, this);
         help.showModal();
     });
 }

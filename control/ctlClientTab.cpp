@@ -9,7 +9,7 @@
 #include "platform/FileSystem.h"
 #include "platform/StringTable.h"
 #include "suite/SuiteFactory.h"
-#include "verify/CVerifyUserFav.h"
+#include "verify/VerificationRun.h"
 
 #include "ui_ctlClientTab.h"
 
@@ -21,8 +21,6 @@
 #include <QShowEvent>
 
 using qx::LoadResString;
-using qx::currentError;
-using qx::passOn;
 
 namespace {
 
@@ -77,13 +75,18 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
 
 ctlClientTab::~ctlClientTab() = default;
 
+qx::Reporter ctlClientTab::reporter() const
+{
+    return {boxes_, gErrMsg};
+}
+
 // ---------------------------------------------------------------------------------------
 // Creation, display and the area switch
 
 void ctlClientTab::UserControl_Initialize()
 {
-    // report 1001; captions after the failing one keep their design-time text
-    try {
+    // Captions after the failing one keep their design-time text.
+    qx::reportErrors(reporter().withText(1001, QStringLiteral("ctlClientTab UserControl_Initialize")), [&] {
         ui->lblArea->setText(LoadResString(101));
         ui->lblNote->setText(LoadResString(102));
         ui->fraServerSelect->setTitle(LoadResString(103));
@@ -106,9 +109,7 @@ void ctlClientTab::UserControl_Initialize()
         ui->lblpath->setText(LoadResString(119));
 
         ui->cmdCancelVerif->setEnabled(false);
-    } catch (...) {
-        qx::Reporter(boxes_, gErrMsg).report(1001, QStringLiteral("ctlClientTab UserControl_Initialize"), currentError());
-    }
+    });
 }
 
 void ctlClientTab::showEvent(QShowEvent* event)
@@ -121,10 +122,10 @@ void ctlClientTab::showEvent(QShowEvent* event)
 
 void ctlClientTab::UserControl_Show()
 {
-    // silent: a failing step ends the display without a message (noted for the host and
-    // in the debug log)
+    // A failing step ends the display without a message (noted for the host and in the
+    // debug log).
     displayError_.reset();
-    try {
+    displayError_ = qx::silenceErrors("ctlClientTab UserControl_Show", [&] {
         const auto favorites = qx::suite::createFavoritesFolder();
         if (!userMode_)
             return;
@@ -132,10 +133,7 @@ void ctlClientTab::UserControl_Show()
         ui->lblServerPath->setText(funLoadQXServer());
         ServerOptionsInit();
         selectArea(0);
-    } catch (...) {
-        displayError_ = currentError();
-        qx::logSwallowed("ctlClientTab UserControl_Show");
-    }
+    });
 }
 
 void ctlClientTab::showDefaultArea()
@@ -154,18 +152,13 @@ void ctlClientTab::selectArea(int index)
 
 void ctlClientTab::runForUser(void (ctlClientTab::*handler)())
 {
-    try {
-        (this->*handler)();
-    } catch (...) {
-        const qx::Error e = currentError();
-        qx::Reporter(boxes_, gErrMsg).reportNumber(e.source(), e, qx::BoxIcon::Information);
-    }
+    qx::reportErrors([this](const qx::Error& e) { reporter().reportNumber(e.source(), e, qx::BoxIcon::Information); },
+                     [&] { (this->*handler)(); });
 }
 
 void ctlClientTab::cboSelArea_Click()
 {
-    // pass on as "ctlClientTab cboSelArea_Click"
-    try {
+    qx::passOnErrors(QStringLiteral("ctlClientTab cboSelArea_Click"), [&] {
         const QString chosen = ui->cboSelArea->currentText();
         if (chosen == LoadResString(112)) {
             ui->fraVerifyUserFav->setVisible(false);
@@ -177,9 +170,7 @@ void ctlClientTab::cboSelArea_Click()
         }
         if (!gLocationValid)
             ServerOptionsInit();
-    } catch (...) {
-        passOn(currentError(), QStringLiteral("ctlClientTab cboSelArea_Click"));
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -202,9 +193,9 @@ QString ctlClientTab::GetSystemDir()
 
 QString ctlClientTab::GetInstallType()
 {
-    // report 1005; every step that can fail comes before the result is set
+    // Every step that can fail comes before the result is set.
     QString result;
-    try {
+    qx::reportErrors(reporter().withText(1005, QStringLiteral("ctlClientTab GetInstallType()")), [&] {
         const qx::FileSystem fileSystem = qx::suite::createFileSystem();
         const QString installFile = GetSystemDir() + kInstallFile;
         if (fileSystem.FileExists(installFile)) {
@@ -223,9 +214,7 @@ QString ctlClientTab::GetInstallType()
         }
         if (result.isEmpty())
             result = QStringLiteral("Client");
-    } catch (...) {
-        qx::Reporter(boxes_, gErrMsg).report(1005, QStringLiteral("ctlClientTab GetInstallType()"), currentError());
-    }
+    });
     return result;
 }
 
@@ -234,15 +223,13 @@ QString ctlClientTab::GetInstallType()
 
 QString ctlClientTab::funLoadQXServer()
 {
-    // report 1020; the result stays empty
+    // After an error the result stays empty.
     QString result;
-    try {
+    qx::reportErrors(reporter().withText(1020, QStringLiteral("ctlClient funLoadQXServer")), [&] {
         const auto serverSettings = qx::suite::createServerSettings();
         if (serverSettings)
             result = serverSettings->GetQXServer();
-    } catch (...) {
-        qx::Reporter(boxes_, gErrMsg).report(1020, QStringLiteral("ctlClient funLoadQXServer"), currentError());
-    }
+    });
     return result;
 }
 
@@ -265,8 +252,7 @@ void ctlClientTab::updateOptionTabStop()
 
 void ctlClientTab::ServerOptionsInit()
 {
-    // pass on as "ctlClient ServerOptionsInit"
-    try {
+    qx::passOnErrors(QStringLiteral("ctlClient ServerOptionsInit"), [&] {
         const auto settingsStore = qx::suite::createSettingsStore();
         const auto serverSettings = qx::suite::createServerSettings();
         using qx::suite::kCorvaneKey;
@@ -293,15 +279,12 @@ void ctlClientTab::ServerOptionsInit()
             option = ui->optButCD;
         selectOption(option);
         ui->cmdServerBrowse->setEnabled(option == ui->optButUPS);
-    } catch (...) {
-        passOn(currentError(), QStringLiteral("ctlClient ServerOptionsInit"));
-    }
+    });
 }
 
 void ctlClientTab::optButSDS_Click()
 {
-    // report 1002
-    try {
+    qx::reportErrors(reporter().withText(1002, QStringLiteral("ctlClientTab optButSDS_Click")), [&] {
         const auto serverSettings = qx::suite::createServerSettings();
         const QString defaultServer = serverSettings->GetQXDefaultServer();
         ui->lblServerPath->setText(defaultServer);
@@ -310,25 +293,20 @@ void ctlClientTab::optButSDS_Click()
         if (!sameText(funLoadQXServer(), gServerPath))
             emit OnServerChange();
         ui->cmdServerBrowse->setEnabled(false);
-    } catch (...) {
-        qx::Reporter(boxes_, gErrMsg).report(1002, QStringLiteral("ctlClientTab optButSDS_Click"), currentError());
-    }
+    });
 }
 
 void ctlClientTab::optButUPS_Click()
 {
-    // report 1003; the path stays as it is until a location is browsed to
-    try {
+    // The path stays as it is until a location is browsed to.
+    qx::reportErrors(reporter().withText(1003, QStringLiteral("ctlClientTab optButUPS_Click")), [&] {
         ui->cmdServerBrowse->setEnabled(true);
-    } catch (...) {
-        qx::Reporter(boxes_, gErrMsg).report(1003, QStringLiteral("ctlClientTab optButUPS_Click"), currentError());
-    }
+    });
 }
 
 void ctlClientTab::optButCD_Click()
 {
-    // report 1004
-    try {
+    qx::reportErrors(reporter().withText(1004, QStringLiteral("ctlClientTab optButCD_Click")), [&] {
         const auto systemInfo = qx::suite::createSystemInfo();
         const qx::FileSystem fileSystem = qx::suite::createFileSystem();
         QString found;
@@ -353,43 +331,44 @@ void ctlClientTab::optButCD_Click()
             // Back to the stored choice; when that is the CD again, nothing runs a second time.
             ServerOptionsInit();
         }
-    } catch (...) {
-        qx::Reporter(boxes_, gErrMsg).report(1004, QStringLiteral("ctlClientTab optButCD_Click"), currentError());
-    }
+    });
 }
 
 frmServerBrowse& ctlClientTab::browseDialog()
 {
     if (!serverBrowse_)
-        serverBrowse_ = std::make_unique<frmServerBrowse>(boxes_, this);
+        serverBrowse_ = std::make_unique<frmServerBrowse>(boxes_, gErrMsg, this);
     return *serverBrowse_;
 }
 
 void ctlClientTab::cmdServerBrowse_Click()
 {
-    browseForServer([](frmServerBrowse& dialog) { dialog.showModal(); });
+    browseForServer([](frmServerBrowse& dialog) { return dialog.showModal(); });
 }
 
-void ctlClientTab::browseForServer(const std::function<void(frmServerBrowse&)>& useDialog)
+void ctlClientTab::browseForServer(const std::function<frmServerBrowse::Result(frmServerBrowse&)>& useDialog)
 {
-    // report 1006 under the Browse button's title
-    try {
-        useDialog(browseDialog());
+    // Reported under the Browse button's title.
+    qx::reportErrors(reporter().withText(1006, QStringLiteral("ctlClientTab cmdServerBrowse_Click")), [&] {
+        // The tab keeps what the dialog answered: the area switch reads it too, and a
+        // folder not confirmed leaves the path chosen before.
+        const frmServerBrowse::Result result = useDialog(browseDialog());
+        gLocationValid = result.locationValid;
+        if (!result.serverPath.isEmpty())
+            gServerPath = result.serverPath;
         if (gLocationValid) {
             gUseUserServer = true;
             emit OnServerChange();
             ui->lblServerPath->setText(gServerPath);
             emit choiceShown();
         }
-    } catch (...) {
-        qx::Reporter(boxes_, gErrMsg).report(1006, QStringLiteral("ctlClientTab cmdServerBrowse_Click"), currentError());
-    }
+    });
 }
 
 void ctlClientTab::Server_Change()
 {
-    // pass on as "ctlClientTab Server_Change"; what was stored before a failure stays stored
-    try {
+    // What was stored before a failure stays stored.
+    qx::passOnErrors(QStringLiteral("ctlClientTab Server_Change"), [&] {
         const auto serverSettings = qx::suite::createServerSettings();
         // A folder chosen inside a server's Docs folder stands for the server itself.
         const qsizetype docs = gServerPath.indexOf(QLatin1String("Docs"));
@@ -415,9 +394,7 @@ void ctlClientTab::Server_Change()
             serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False"));
         }
         ui->lblServerPath->setText(gServerPath);
-    } catch (...) {
-        passOn(currentError(), QStringLiteral("ctlClientTab Server_Change"));
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -441,7 +418,11 @@ bool ctlClientTab::chooseUserServer(const QString& folder)
     if (!ui->optButUPS->isChecked() || !ui->cmdServerBrowse->isEnabled())
         return false;
     bool accepted = false;
-    browseForServer([&](frmServerBrowse& dialog) { accepted = dialog.chooseFolder(folder); });
+    browseForServer([&](frmServerBrowse& dialog) {
+        const frmServerBrowse::Result result = dialog.chooseFolder(folder);
+        accepted = result.locationValid;
+        return result;
+    });
     return accepted && gLocationValid && gUseUserServer && ui->optButUPS->isChecked();
 }
 
@@ -462,21 +443,13 @@ QString ctlClientTab::selectedOptionName() const
 void ctlClientTab::cmdVerify_Click()
 {
     verifying_ = true;
-    // report 1022 under "ctlClientTab::cmdVerify _Click"
-    try {
-        ui->cmdVerify->setEnabled(false);
-        ui->cmdCancelVerif->setEnabled(true);
-        objVerifyFav = std::make_unique<CVerifyUserFav>(boxes_, gErrMsg);
-        objVerifyFav->PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
-        // A stop asked for while the engine was being created (its boxes let events
-        // through) is handed over at the first entry, like a click on Cancel verification.
-        if (!objVerifyFav->VerifyUserFavorites() && !quietStop_)
-            boxes_.inform(QStringLiteral("Verification Terminated."), QString());
-        objVerifyFav.reset();
-    } catch (...) {
-        objVerifyFav.reset();
-        qx::Reporter(boxes_, gErrMsg).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), currentError());
-    }
+    ui->cmdVerify->setEnabled(false);
+    ui->cmdCancelVerif->setEnabled(true);
+    // The sequence reports its own errors (1022 under this button's title).
+    VerificationRun verification(boxes_, gErrMsg);
+    verification.PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
+    verification.terminationShown = [this] { return !quietStop_; };
+    verification.run();
     // Back to idle after an error too: a Verify button left disabled could never be used
     // again for the life of the page.
     ui->cmdVerify->setEnabled(true);
@@ -505,13 +478,11 @@ void ctlClientTab::cmdCancelVerif_Click()
 
 void ctlClientTab::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
 {
-    // pass on to the engine as "ctlClient::objVerifyFav_PercentDone() "
-    try {
+    // Passed on to the engine, which reports it.
+    qx::passOnErrors(QStringLiteral("ctlClient::objVerifyFav_PercentDone() "), [&] {
         ui->pgbarProgress->setValue(qRound(afPercent));
         // The only moment of a run at which a click on Cancel verification is seen.
         QCoreApplication::processEvents();
         bCancel = bCancelVerif;
-    } catch (...) {
-        passOn(currentError(), QStringLiteral("ctlClient::objVerifyFav_PercentDone() "));
-    }
+    });
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "browse/frmServerBrowse.h"
 #include "platform/Error.h"
+#include "platform/ErrorReport.h"
 #include "platform/MessageBoxes.h"
 
 #include <QString>
@@ -13,8 +15,6 @@
 namespace Ui {
 class ctlClientTab;
 }
-class CVerifyUserFav;
-class frmServerBrowse;
 class QRadioButton;
 class QShowEvent;
 
@@ -110,6 +110,8 @@ private:
     void cmdCancelVerif_Click();
     void objVerifyFav_PercentDone(float afPercent, bool& bCancel);
 
+    // Reports into the library's error message (gErrMsg), with the tab's boxes.
+    qx::Reporter reporter() const;
     // Chooses an area from code; the area switch runs even when the item was chosen already.
     void selectArea(int index);
     // Runs a handler that leaves its errors to its caller on behalf of the user: nobody
@@ -121,7 +123,7 @@ private:
     // The option group is one tab stop: the selected option (any of them while none is).
     void updateOptionTabStop();
     // The Browse button's work, with the dialog either shown or walked without a window.
-    void browseForServer(const std::function<void(frmServerBrowse&)>& useDialog);
+    void browseForServer(const std::function<frmServerBrowse::Result(frmServerBrowse&)>& useDialog);
     frmServerBrowse& browseDialog();
 
     std::unique_ptr<Ui::ctlClientTab> ui;
@@ -130,8 +132,6 @@ private:
     bool userMode_ = true;
     // One shared browse dialog, created the first time Browse needs it.
     std::unique_ptr<frmServerBrowse> serverBrowse_;
-    // The engine of the running verification; empty otherwise.
-    std::unique_ptr<CVerifyUserFav> objVerifyFav;
     bool bCancelVerif = false;
     std::optional<qx::Error> displayError_;
     bool verifying_ = false;

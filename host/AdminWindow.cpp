@@ -140,7 +140,9 @@ void AdminWindow::onChoiceShown()
 bool AdminWindow::nothingToApply() const
 {
     const QString option = clientTab_->selectedOptionName();
-    try {
+    // Settings that cannot be read cannot be compared: Apply stays, to let the user try.
+    bool nothing = false;
+    silenceErrors("AdminWindow nothingToApply", [&] {
         const auto serverSettings = suite::createServerSettings();
         const auto settingsStore = suite::createSettingsStore();
         // The stored choice as the tab's display reads it back.
@@ -150,38 +152,37 @@ bool AdminWindow::nothingToApply() const
         const bool storedCd = storedUser && sameText(settingsStore->UseType(), QStringLiteral("cd"));
 
         // What Server_Change would store for the choice the tab shows.
-        if (!gUseUserServer)
-            return option != QLatin1String("system default") || !storedUser;
+        if (!gUseUserServer) {
+            nothing = option != QLatin1String("system default") || !storedUser;
+            return;
+        }
         const bool cd = option == QLatin1String("CD-ROM");
-        if (!cd && option != QLatin1String("user preferred"))
-            return true;
+        if (!cd && option != QLatin1String("user preferred")) {
+            nothing = true;
+            return;
+        }
         QString folder = gServerPath;
         const qsizetype docs = folder.indexOf(QLatin1String("Docs"));
         if (docs >= 0)
             folder.truncate(docs);
-        return storedUser && storedCd == cd && folder == serverSettings->GetQXServer();
-    } catch (...) {
-        // Settings that cannot be read cannot be compared: Apply stays, to let the user try.
-        logSwallowed("AdminWindow nothingToApply");
-        return false;
-    }
+        nothing = storedUser && storedCd == cd && folder == serverSettings->GetQXServer();
+    });
+    return nothing;
 }
 
 bool AdminWindow::apply()
 {
     // The tab passes Server_Change's errors on to its host: the window shows them and
     // keeps Apply enabled, so the user can try again or cancel.
-    try {
-        clientTab_->Server_Change();
-    } catch (...) {
-        const Error e = currentError();
+    const auto storeFailure = [this](const Error& e) {
         boxes_.show(QStringLiteral("The server choice could not be stored.\n\n"
                                    "Error number: %1\nDescription: %2\nSource: %3")
                         .arg(e.number())
                         .arg(e.description(), e.source()),
                     kWindowTitle, BoxIcon::Critical, BoxButtons::Ok);
+    };
+    if (!reportErrors(storeFailure, [&] { clientTab_->Server_Change(); }))
         return false;
-    }
     apply_->setEnabled(false);
     return true;
 }

@@ -13,7 +13,7 @@
 #include "platform/Terminal.h"
 #include "platform/TerminationSignals.h"
 #include "suite/SuiteFactory.h"
-#include "verify/CVerifyUserFav.h"
+#include "verify/VerificationRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,14 +30,10 @@ QString errorText(const Error& e)
     return text;
 }
 
-// Where the HTML report of a run lies on this machine: the XML report's path with its
-// extension made ".html", mapped onto the host (the engine composes "\" separators).
-QString htmlReportPath(const QString& xmlPath)
+// A command's report of a failure: on the console, after what was not done.
+auto complaint(const Console& console, const QString& lead)
 {
-    QString html = xmlPath;
-    if (html.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        html.chop(4);
-    return suite::createFileSystem().hostPath(html + QStringLiteral(".html"));
+    return [&console, lead](const Error& e) { console.complain(lead + errorText(e)); };
 }
 
 // The tab as the host shows it: in user mode, displayed (its display sequence runs
@@ -69,18 +65,14 @@ ExitCode HeadlessCommands::installType()
 
 bool HeadlessCommands::printServerState(const QString& optionName)
 {
-    // silent catch: the failure is printed here, as the command's own result
-    try {
+    // The failure is printed here, as the command's own result.
+    return reportErrors(complaint(console_, QStringLiteral("cannot read the stored server settings: ")), [&] {
         const QString currentServer = suite::createServerSettings()->GetQXServer();
         const QString useType = suite::createSettingsStore()->UseType();
         console_.print(QStringLiteral("Current server: ") + currentServer);
         console_.print(QStringLiteral("UseType: ") + useType);
         console_.print(QStringLiteral("Selected option: ") + optionName);
-        return true;
-    } catch (...) {
-        console_.complain(QStringLiteral("cannot read the stored server settings: ") + errorText(currentError()));
-        return false;
-    }
+    });
 }
 
 ExitCode HeadlessCommands::serverShow()
@@ -123,12 +115,9 @@ ExitCode HeadlessCommands::serverChoose(ServerChoice choice, const QString& fold
     }
     }
     // Server_Change passes its errors on to its host, which is this command.
-    try {
-        tab->Server_Change();
-    } catch (...) {
-        console_.complain(QStringLiteral("the server choice was not stored: ") + errorText(currentError()));
+    if (!reportErrors(complaint(console_, QStringLiteral("the server choice was not stored: ")),
+                      [&] { tab->Server_Change(); }))
         return ExitCode::NotDone;
-    }
     return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
 }
 
@@ -136,51 +125,35 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
 {
     ProgressBar bar(console_.err, isTerminal(console_.err));
     ProgressBoxes boxes(boxes_, bar);
-    bool produced = false;
-    bool failed = false;
-    QString report;
-    QString reportXml;
     // Ctrl+C or SIGTERM is this command's Cancel verification: the run stops at its next
     // entry and ends as a cancelled one, instead of being killed half-way through a save.
     TerminationSignals stopSignals;
     bool cancelShown = false;
-    // report 1022 under "ctlClientTab::cmdVerify _Click", as the Verify button does
-    try {
-        CVerifyUserFav engine(boxes, gErrMsg);
-        engine.PercentDone = [&](float percent, bool& cancel) {
-            bar.update(percent);
-            if (stopSignals.received() && !cancelShown) {
-                cancelShown = true;
-                boxes.inform(LoadResString(2010), QString());
-            }
-            cancel = stopSignals.received();
-        };
-        produced = engine.VerifyUserFavorites();
-        if (produced) {
-            report = htmlReportPath(engine.reportXmlPath());
-            reportXml = suite::createFileSystem().hostPath(engine.reportXmlPath());
+    // The Verify button's own sequence, with its boxes and its error report.
+    VerificationRun verification(boxes, gErrMsg);
+    verification.PercentDone = [&](float percent, bool& cancel) {
+        bar.update(percent);
+        if (stopSignals.received() && !cancelShown) {
+            cancelShown = true;
+            boxes.inform(LoadResString(2010), QString());
         }
-        else
-            boxes.inform(QStringLiteral("Verification Terminated."), QString());
-    } catch (...) {
-        Reporter(boxes, gErrMsg).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), currentError());
-        produced = false;
-        failed = true;
-    }
+        cancel = stopSignals.received();
+    };
+    const VerificationRun::Outcome outcome = verification.run();
     bar.clear();
     if (summary) {
-        using Outcome = JsonSummary::Outcome;
-        if (produced)
-            summary->setReport(reportXml, report);
-        const Outcome outcome = produced ? Outcome::Produced
-            : failed                     ? Outcome::Error
-            : cancelShown                ? Outcome::Cancelled
-                                         : Outcome::Terminated;
-        console_.print(QString::fromUtf8(summary->toJson(outcome)));
-    } else if (produced) {
-        console_.print(report);
+        using Result = JsonSummary::Outcome;
+        if (outcome.produced)
+            summary->setReport(outcome.reportXml, outcome.reportHtml);
+        const Result result = outcome.produced ? Result::Produced
+            : outcome.failed                   ? Result::Error
+            : cancelShown                      ? Result::Cancelled
+                                               : Result::Terminated;
+        console_.print(QString::fromUtf8(summary->toJson(result)));
+    } else if (outcome.produced) {
+        console_.print(outcome.reportHtml);
     }
-    return produced ? ExitCode::Success : ExitCode::NotDone;
+    return outcome.produced ? ExitCode::Success : ExitCode::NotDone;
 }
 
 }  // namespace qx::host

@@ -28,9 +28,9 @@ public:
     // Makes the choice on the shown tab as a user would, then stores it with
     // Server_Change. `folder` is used for UserFolder only.
     ExitCode serverChoose(ServerChoice choice, const QString& folder = {});
-    // The Verify button's sequence: one engine, one run, "Verification Terminated."
-    // when it produced no report. With a summary (which must be the boxes this object
-    // shows), prints the summary instead of the report's path.
+    // The Verify button's sequence (VerificationRun) with a progress bar; prints the
+    // HTML report's path when the run produced one, or with a summary (which must be the
+    // boxes this object shows) the summary instead.
     ExitCode verify(JsonSummary* summary = nullptr);
 
 private:

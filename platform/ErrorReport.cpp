@@ -25,7 +25,7 @@ QString composeErrorText(const QString& text, const Error& e)
     return text + QLatin1Char(' ') + QString::number(e.number()) + QStringLiteral(": ") + e.description();
 }
 
-void Reporter::report(int stringId, const QString& title, const Error& e, BoxIcon icon)
+void Reporter::report(int stringId, const QString& title, const Error& e, BoxIcon icon) const
 {
     // A handler must not fail while reporting; a missing text shows its id, as an
     // unloaded caption would.
@@ -39,27 +39,27 @@ void Reporter::report(int stringId, const QString& title, const Error& e, BoxIco
     show(composeErrorText(lead, e), title, icon);
 }
 
-void Reporter::reportBare(const QString& title, const Error& e)
+void Reporter::reportBare(const QString& title, const Error& e) const
 {
     show(composeErrorText(QString(), e), title, BoxIcon::Information);
 }
 
-void Reporter::reportNumber(const QString& title, const Error& e, BoxIcon icon)
+void Reporter::reportNumber(const QString& title, const Error& e, BoxIcon icon) const
 {
     show(QString::number(e.number()) + QStringLiteral(": ") + e.description(), title, icon);
 }
 
-void Reporter::reportDescription(const QString& title, const Error& e)
+void Reporter::reportDescription(const QString& title, const Error& e) const
 {
     show(e.description(), title, BoxIcon::Information);
 }
 
-void Reporter::reportLead(const QString& lead, const QString& title, const Error& e)
+void Reporter::reportLead(const QString& lead, const QString& title, const Error& e) const
 {
     show(lead + QStringLiteral(": ") + e.description(), title, BoxIcon::Information);
 }
 
-void Reporter::show(const QString& text, const QString& title, BoxIcon icon)
+void Reporter::show(const QString& text, const QString& title, BoxIcon icon) const
 {
     errMsg_ = text;
     boxes_.show(text, title, icon, BoxButtons::Ok);

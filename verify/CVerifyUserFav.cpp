@@ -142,7 +142,12 @@ void CVerifyUserFav::requireInsideFavorites(const QString& path)
 // Handling: report, number only, critical icon; both documents released.
 void CVerifyUserFav::Class_Initialize()
 {
-    try {
+    const auto releaseAndReport = [&](const qx::Error& e) {
+        mTOCDoc.reset();
+        mReportDoc.reset();
+        reporter().reportNumber(QStringLiteral("CVerifyUserFav::Class_Initialize()"), e, qx::BoxIcon::Critical);
+    };
+    qx::reportErrors(releaseAndReport, [&] {
         if (!GetQX_TOCPath())
             return;
         mTOCDoc = std::make_unique<qx::xml::Document>();
@@ -154,36 +159,28 @@ void CVerifyUserFav::Class_Initialize()
             mReportDoc->load(fs().hostPath(mReportXmlPath));
         else
             mReportDoc->loadXml(reportSkeleton_);
-    } catch (...) {
-        mTOCDoc.reset();
-        mReportDoc.reset();
-        qx::Reporter(boxes_, errMsg_)
-            .reportNumber(QStringLiteral("CVerifyUserFav::Class_Initialize()"), qx::currentError(),
-                          qx::BoxIcon::Critical);
-    }
+    });
 }
 
-// Handling: report, number only, critical icon.
+// Handling: report, number only, critical icon; a report that fails itself is ignored,
+// since nothing may escape a destructor.
 void CVerifyUserFav::Class_Terminate()
 {
-    try {
-        mTOCDoc.reset();
-        mReportDoc.reset();
-    } catch (...) {
-        qx::ignoreErrors([&] {
-            qx::Reporter(boxes_, errMsg_)
-                .reportNumber(QStringLiteral("CVerifyUserFav::Class_Terminate()"), qx::currentError(),
-                              qx::BoxIcon::Critical);
+    qx::ignoreErrors([&] {
+        const auto report =
+            reporter().numberOnly(QStringLiteral("CVerifyUserFav::Class_Terminate()"), qx::BoxIcon::Critical);
+        qx::reportErrors(report, [&] {
+            mTOCDoc.reset();
+            mReportDoc.reset();
         });
-    }
+    }, "CVerifyUserFav::Class_Terminate()");
 }
 
 // Handling: report 1009; the result stays false.
 bool CVerifyUserFav::VerifyUserFavorites()
 {
-    bool result = false;
     mBadLinkCount = 0;
-    try {
+    return qx::reportErrors(reporter().withText(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()")), [&] {
         if (!mReportDoc || !mTOCDoc)
             return false;
 
@@ -229,22 +226,17 @@ bool CVerifyUserFav::VerifyUserFavorites()
         requireInsideFavorites(mReportXmlPath);
         mReportDoc->save(fs().hostPath(mReportXmlPath));
 
-        if (TransformRprtXmltoHtml() && AddVerifReporttoFav()) {
-            result = true;
-            ShowReportInQX();
-        }
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()"), qx::currentError());
-        result = false;
-    }
-    return result;
+        if (!TransformRprtXmltoHtml() || !AddVerifReporttoFav())
+            return false;
+        ShowReportInQX();
+        return true;
+    }).value_or(false);
 }
 
 // Handling: report 1010; entries appended before the error stay.
 void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
 {
-    try {
+    qx::reportErrors(reporter().withText(1010, QStringLiteral("CVerifyUserFav::VerifyBookXmlFile")), [&] {
         qx::xml::Document book;
         const QString hostPath = fs().hostPath(bookPath);
         book.load(hostPath, limits());  // a missing or broken file shows up below
@@ -267,10 +259,7 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         if (root.nodeName() == QLatin1String("Book_Master"))
             headings = root.childElement(QStringLiteral("Book_Headings"));
         VerifyLinkHeadings(name, headings, links);
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1010, QStringLiteral("CVerifyUserFav::VerifyBookXmlFile"), qx::currentError());
-    }
+    });
 }
 
 // No handler: errors go to the caller.
@@ -305,7 +294,7 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
 QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& fileReference)
 {
     QString path;
-    try {
+    qx::reportErrors(reporter().withText(1012, QStringLiteral("CVerifyUserFav::GetFilepath")), [&] {
         QString docType;
         if (linkType == kFullLink) {
             QString reference = fileReference;
@@ -323,10 +312,7 @@ QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& file
 
         if (docType.toLower() == QLatin1String("htm") && !path.isEmpty())
             path.chop(funReturnBookmark(path).size());
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1012, QStringLiteral("CVerifyUserFav::GetFilepath"), qx::currentError());
-    }
+    });
     return path;
 }
 
@@ -334,19 +320,16 @@ QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& file
 QString CVerifyUserFav::funReturnBookmark(const QString& link)
 {
     QString bookmark;
-    try {
+    qx::reportErrors(reporter().withText(1014, QStringLiteral("CVerifyUserFav::funReturnBookmark")), [&] {
         // Without a "#" there is no bookmark whatever the link ends with.
         const qsizetype hash = link.lastIndexOf(QLatin1Char('#'));
         if (hash < 0)
-            return bookmark;
+            return;
         if (endsWithDocumentExtension(link))
-            return bookmark;
+            return;
         // A link with a "#" is never blank.
         bookmark = link.mid(hash);
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1014, QStringLiteral("CVerifyUserFav::funReturnBookmark"), qx::currentError());
-    }
+    });
     return bookmark;
 }
 
@@ -355,7 +338,7 @@ void CVerifyUserFav::VerifyLinkHeadings(const QString& bookName, const Node& hea
 {
     const QString h1 = QStringLiteral("H1"), h2 = QStringLiteral("H2"), h3 = QStringLiteral("H3");
     const QString level = QStringLiteral("level");
-    try {
+    qx::reportErrors(reporter().withText(1013, QStringLiteral("CVerifyUserFav::VerifyLinkHeadings")), [&] {
         for (const Node& first : need(headings).childNodes()) {
             if (first.asElement().attribute(level) != h1)
                 continue;
@@ -370,10 +353,7 @@ void CVerifyUserFav::VerifyLinkHeadings(const QString& bookName, const Node& hea
                 }
             }
         }
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1013, QStringLiteral("CVerifyUserFav::VerifyLinkHeadings"), qx::currentError());
-    }
+    });
 }
 
 QString CVerifyUserFav::checkHeading(const Node& heading, const QString& parentPath, Node& links)

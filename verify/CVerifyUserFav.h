@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
 #include "platform/Xml.h"
@@ -37,6 +38,14 @@ public:
 
     // True only when the report was produced, filed and offered to the user.
     bool VerifyUserFavorites();
+
+    // Where the report's files lie on this machine: the XML report and the HTML page made
+    // from it. Empty before the report file is named.
+    struct ReportPaths {
+        QString xml;
+        QString html;
+    };
+    ReportPaths reportPaths();
 
     // Raised once after each favourites entry. The handler may set lbCancel to stop the
     // walk; whatever it throws comes back into VerifyUserFavorites and is reported there.
@@ -92,6 +101,8 @@ private:
     void ChangeReportsNodeName();
     void ShowReportInQX();
 
+    // Reports into the caller's error message (the library's gErrMsg), with the run's boxes.
+    qx::Reporter reporter() const { return {boxes_, errMsg_}; }
     // One heading of VerifyLinkHeadings; returns its heading path.
     QString checkHeading(const qx::xml::Node& heading, const QString& parentPath, qx::xml::Node& links);
     // The report's HTML path: the XML path with its extension ".xml" made ".html".

@@ -36,55 +36,49 @@ QString CVerifyUserFav::htmlPath() const
     return path + QStringLiteral(".html");
 }
 
+CVerifyUserFav::ReportPaths CVerifyUserFav::reportPaths()
+{
+    if (mReportXmlPath.isEmpty())
+        return {};
+    return {fs().hostPath(mReportXmlPath), fs().hostPath(htmlPath())};
+}
+
 // Handling: report 1007; returns false.
 bool CVerifyUserFav::GetQX_TOCPath()
 {
-    try {
+    return qx::reportErrors(reporter().withText(1007, QStringLiteral("CVerifyUserFav::GetQX_TOCPath")), [&] {
         const QString path = qx::suite::createFavoritesFolder()->Location() + kTocFile;
         if (fs().FileExists(path)) {
             mTOCPath = path;
             return true;
         }
         boxes_.inform(qx::LoadResString(2011), QString(), qx::BoxIcon::Exclamation);
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1007, QStringLiteral("CVerifyUserFav::GetQX_TOCPath"), qx::currentError());
-    }
-    return false;
+        return false;
+    }).value_or(false);
 }
 
 // Handling: report 1018; returns the empty string.
 QString CVerifyUserFav::GetFavBookPath(const QString& fileName)
 {
-    try {
+    return qx::reportErrors(reporter().withText(1018, QStringLiteral("CVerifyUserFav::GetFavBookPath")), [&] {
         const QString location = qx::suite::createFavoritesFolder()->Location();
-        if (location.isEmpty())
-            return fileName;
-        return AppendBackSlash(location) + fileName;
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1018, QStringLiteral("CVerifyUserFav::GetFavBookPath"), qx::currentError());
-    }
-    return QString();
+        return location.isEmpty() ? fileName : AppendBackSlash(location) + fileName;
+    }).value_or(QString());
 }
 
 // Handling: report 1017; returns the empty string.
 QString CVerifyUserFav::GetXslPath()
 {
-    try {
+    return qx::reportErrors(reporter().withText(1017, QStringLiteral("CVerifyUserFav::GetXslPath")), [&] {
         const QString server = qx::suite::createServerSettings()->GetQXServer();
         return AppendBackSlash(server) + kStyleSheetPath;
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1017, QStringLiteral("CVerifyUserFav::GetXslPath"), qx::currentError());
-    }
-    return QString();
+    }).value_or(QString());
 }
 
 // Handling: report 1015; returns false and writes nothing.
 bool CVerifyUserFav::TransformRprtXmltoHtml()
 {
-    try {
+    return qx::reportErrors(reporter().withText(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML")), [&] {
         qx::xml::Document sheet;
         const QString xslPath = GetXslPath();
         // The sheet comes from the server, possibly a share: the document wrapper parses it
@@ -99,18 +93,13 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
         const QByteArray html = mReportDoc->transformNode(sheet, limits());
         requireInsideFavorites(htmlPath());
         fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
-        return true;
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"), qx::currentError());
-    }
-    return false;
+    });
 }
 
 // Handling: report 1016; returns false.
 bool CVerifyUserFav::AddVerifReporttoFav()
 {
-    try {
+    return qx::reportErrors(reporter().withText(1016, QStringLiteral("CVerifyUserFav::AddVerifReporttoFav")), [&] {
         // Another run may be filing into the same favourites. From the look for the reports
         // book to the last write this run holds them alone, and it looks at them as they
         // are now, not as they were when the run began.
@@ -135,18 +124,15 @@ bool CVerifyUserFav::AddVerifReporttoFav()
         store->AddBookFileToFav(acronym, relativePath, displayName, kind);
 
         mReportTarget = acronym + kLinkSeparator + mReportFileName;
-        return true;
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1016, QStringLiteral("CVerifyUserFav::AddVerifReporttoFav"), qx::currentError());
-    }
-    return false;
+    });
 }
 
 // Handling: report, number only; the favourites file is then not saved.
 void CVerifyUserFav::ChangeReportsNodeName()
 {
-    try {
+    const auto report =
+        reporter().numberOnly(QStringLiteral("CVerifyUserFav::ChangeReportsNodeName()"), qx::BoxIcon::Information);
+    qx::reportErrors(report, [&] {
         const QString storeName = kFavoritesLink.mid(kFavoritesLink.lastIndexOf(kLinkSeparator) + kLinkSeparator.size());
         Node name = mTOCDoc->selectSingleNode(bookSelection(storeName, QStringLiteral("Book_Name")));
         if (name.isNull())
@@ -154,17 +140,13 @@ void CVerifyUserFav::ChangeReportsNodeName()
         name.setText(kReportsBookName);
         requireInsideFavorites(mTOCPath);
         mTOCDoc->save(fs().hostPath(mTOCPath));  // replaced atomically
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .reportNumber(QStringLiteral("CVerifyUserFav::ChangeReportsNodeName()"), qx::currentError(),
-                          qx::BoxIcon::Information);
-    }
+    });
 }
 
 // Handling: report 1019.
 void CVerifyUserFav::ShowReportInQX()
 {
-    try {
+    qx::reportErrors(reporter().withText(1019, QStringLiteral("CVerifyUserFav::ShowReportInQX")), [&] {
         // The page as it lies on this machine, ready to be pasted into a file manager.
         const QString message = qx::LoadResString(2004) + kCrLf2 + qx::LoadResString(2005) + kCrLf2 +
                                 fs().displayPath(htmlPath()) +
@@ -190,8 +172,5 @@ void CVerifyUserFav::ShowReportInQX()
         const QStringList arguments{QStringLiteral("4"), mReportTarget};
         mViewerCommandLine = qx::composeCommandLine(program, arguments);
         qx::startProgram(fs().hostPath(program), arguments);
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1019, QStringLiteral("CVerifyUserFav::ShowReportInQX"), qx::currentError());
-    }
+    });
 }

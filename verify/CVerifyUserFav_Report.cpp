@@ -43,7 +43,8 @@ bool isCompleteReport(const QString& hostPath)
 // Handling: report with a lead of our own ("<lead>: <description>"); returns false.
 bool CVerifyUserFav::CheckReportXmlFile()
 {
-    try {
+    const auto report = reporter().withLead(kCheckReportLead, QStringLiteral("CVerifyUserFav::CheckReportXmlFile"));
+    return qx::reportErrors(report, [&] {
         QString folder = qx::suite::createFavoritesFolder()->Location() + kReportFolder;
         if (!fs().FolderExists(folder)) {
             try {
@@ -57,18 +58,13 @@ bool CVerifyUserFav::CheckReportXmlFile()
         FormReportFileName();
         folder = AppendBackSlash(folder);
         CreateReportXmlFile(folder + mReportFileName + QStringLiteral(".xml"));
-        return true;
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .reportLead(kCheckReportLead, QStringLiteral("CVerifyUserFav::CheckReportXmlFile"), qx::currentError());
-        return false;
-    }
+    });
 }
 
 // Handling: pass on.
 void CVerifyUserFav::FormReportFileName()
 {
-    try {
+    qx::passOnErrors(QStringLiteral("CVerifyUserFav::FormReportFileName"), [&] {
         const QDateTime now = regional_.now();
         QString name = kReportPrefix + QLatin1Char('_') + qx::shortDateText(now.date(), regional_.locale) +
                        QLatin1Char('_') + qx::timeTextWithSeconds(now.time(), regional_.locale);
@@ -76,15 +72,13 @@ void CVerifyUserFav::FormReportFileName()
         name.replace(QLatin1Char(':'), QLatin1Char('_'));
         name.chop(2);
         mReportFileName = name;
-    } catch (...) {
-        qx::passOn(qx::currentError(), QStringLiteral("CVerifyUserFav::FormReportFileName"));
-    }
+    });
 }
 
 // Handling: report 1008; mReportXmlPath is set only when the file was written.
 void CVerifyUserFav::CreateReportXmlFile(const QString& path)
 {
-    try {
+    qx::reportErrors(reporter().withText(1008, QStringLiteral("CVerifyUserFav::CreateReportXmlFile")), [&] {
         ReportXmlWriter writer;
         QStringList attributes;
         const QString userName = qx::suite::createSystemInfo()->UserName();
@@ -120,17 +114,14 @@ void CVerifyUserFav::CreateReportXmlFile(const QString& path)
             fs().CreateTextFile(path, text);  // replaced atomically
         }
         mReportXmlPath = path;
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .report(1008, QStringLiteral("CVerifyUserFav::CreateReportXmlFile"), qx::currentError());
-    }
+    });
 }
 
 // Handling: pass on.
 void CVerifyUserFav::GenerateXMLTag(ReportXmlWriter& contentHandler, QStringList& attributes, const QString& tagName,
                                     const QString& value)
 {
-    try {
+    qx::passOnErrors(QStringLiteral("CVerifyUserFav::GenerateXMLTag"), [&] {
         QList<QPair<QString, QString>> list;
         for (qsizetype i = 0; i + 1 < attributes.size(); i += 2)
             list.append({attributes[i], attributes[i + 1]});
@@ -139,24 +130,19 @@ void CVerifyUserFav::GenerateXMLTag(ReportXmlWriter& contentHandler, QStringList
             contentHandler.characters(value);
         contentHandler.endElement(tagName);
         attributes.clear();
-    } catch (...) {
-        qx::passOn(qx::currentError(), QStringLiteral("CVerifyUserFav::GenerateXMLTag"));
-    }
+    });
 }
 
 // Handling: report, number only, critical icon; returns the empty string.
 QString CVerifyUserFav::AppendBackSlash(const QString& path)
 {
     QString result;
-    try {
+    const auto report = reporter().numberOnly(QStringLiteral("CVerifyUserFav::AppendBackSlash()"), qx::BoxIcon::Critical);
+    qx::reportErrors(report, [&] {
         if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
             result = path;
         else
             result = path + QLatin1Char('\\');
-    } catch (...) {
-        qx::Reporter(boxes_, errMsg_)
-            .reportNumber(QStringLiteral("CVerifyUserFav::AppendBackSlash()"), qx::currentError(),
-                          qx::BoxIcon::Critical);
-    }
+    });
     return result;
 }

@@ -1,5 +1,4 @@
 #include "browse/frmBrowseHelp.h"
-#include "control/modGlobal.h"
 #include "platform/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/WidgetTest.h"
@@ -20,7 +19,7 @@ protected:
     // Shows the pop-up, runs the steps on it; true when it was still open afterwards.
     bool runHelp(const std::function<void(frmBrowseHelp&)>& steps)
     {
-        frmBrowseHelp help(boxes_);
+        frmBrowseHelp help(boxes_, errMsg_);
         ExecCloseHelper helper;
         helper.start([&](QWidget*) { steps(help); });
         help.showModal();
@@ -30,6 +29,7 @@ protected:
         return helper.leftOpen();
     }
     ScriptedMessageBoxes boxes_;
+    QString errMsg_;
 };
 
 TEST_F(BrowseHelpTest, ShowsTheTitleInBoldAndTheHelpTextUnaltered)
@@ -39,7 +39,7 @@ TEST_F(BrowseHelpTest, ShowsTheTitleInBoldAndTheHelpTextUnaltered)
         "folder and navigate to and select the Docs folder within this location "
         "(i.e. ..\\DXR_Server\\ Corvane\\Docs\\)\" _");
     {
-        frmBrowseHelp designed(boxes_);  // before loading: the design-time captions
+        frmBrowseHelp designed(boxes_, errMsg_);  // before loading: the design-time captions
         EXPECT_EQ(designed.findChild<QLabel*>(QStringLiteral("lblTitle"))->text(), QStringLiteral("2003"));
         EXPECT_EQ(designed.findChild<QLabel*>(QStringLiteral("lblText"))->text(), QStringLiteral("2002"));
     }

@@ -1,7 +1,6 @@
 #include "BrowseTestSupport.h"
 
 #include "browse/frmServerBrowse.h"
-#include "control/modGlobal.h"
 #include "platform/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
@@ -32,7 +31,6 @@ class ServerBrowseTest : public WidgetTest {
 protected:
     void SetUp() override
     {
-        resetModGlobal();
         previousFolder_ = QDir::currentPath();
         root_ = QDir(tmp_.path()).canonicalPath();
         QDir::setCurrent(root_);
@@ -50,35 +48,48 @@ protected:
         tmp_.write(folder + QLatin1Char('/') + name, "<QX/>");
     }
 
-    // Opens the dialog and runs the steps while it is shown. Returns true when the steps
-    // left it open (the helper then closed it as a window close would).
-    bool runDialog(frmServerBrowse& dialog, const std::function<void(frmServerBrowse&, BrowseControls&)>& steps)
+    // What an opening left: whether the steps left the dialog open (the helper then
+    // closed it as a window close would), and what the dialog answered.
+    struct Run {
+        bool leftOpen = false;
+        frmServerBrowse::Result result;
+    };
+    // Opens the dialog and runs the steps while it is shown.
+    Run runDialog(frmServerBrowse& dialog, const std::function<void(frmServerBrowse&, BrowseControls&)>& steps)
     {
         ExecCloseHelper helper;
         helper.start([&](QWidget*) {
             BrowseControls c(dialog);
+            shown_ = &dialog;
             steps(dialog, c);
+            shown_ = nullptr;
         });
-        dialog.showModal();
+        Run run;
+        run.result = dialog.showModal();
         EXPECT_TRUE(helper.ran());
-        return helper.leftOpen();
+        run.leftOpen = helper.leftOpen();
+        return run;
     }
-    bool runDialog(const std::function<void(frmServerBrowse&, BrowseControls&)>& steps)
+    Run runDialog(const std::function<void(frmServerBrowse&, BrowseControls&)>& steps)
     {
-        frmServerBrowse dialog(boxes_);
+        frmServerBrowse dialog(boxes_, errMsg_);
         return runDialog(dialog, steps);
     }
 
-    static void expectState(const BrowseControls& c, bool valid)
+    // The state shown and the one the dialog would answer with agree.
+    void expectState(const BrowseControls& c, bool valid) const
     {
         EXPECT_EQ(c.valid->text(), valid ? kValid : kInvalid);
         EXPECT_EQ(c.ok->isEnabled(), valid);
-        EXPECT_EQ(gLocationValid, valid);
+        ASSERT_NE(shown_, nullptr);
+        EXPECT_EQ(shown_->locationValid(), valid);
     }
 
     std::shared_ptr<FakeSuiteState> suite_ = std::make_shared<FakeSuiteState>();
     suite::ScopedFactory factory_{fakeFactory(suite_)};
     ScriptedMessageBoxes boxes_;
+    QString errMsg_;
+    const frmServerBrowse* shown_ = nullptr;  // the dialog whose steps run
     TempDir tmp_;
     QString root_;
     QString previousFolder_;
@@ -133,12 +144,20 @@ TEST_F(ServerBrowseTest, OpeningIsInvalidUntilTheUserMoves)
     const QString sub = mkdir(QStringLiteral("sub"));
     const QString inner = mkdir(QStringLiteral("sub/inner"));
     marker(QStringLiteral("sub/inner"));
-    gLocationValid = true;  // left from an earlier use of the dialog
 
-    frmServerBrowse dialog(boxes_);
+    // An earlier use of the same dialog accepted a location.
+    frmServerBrowse dialog(boxes_, errMsg_);
+    const Run earlier = runDialog(dialog, [&](frmServerBrowse&, BrowseControls& c) {
+        openFolder(c.dir, sub);
+        openFolder(c.dir, inner);
+        QTest::mouseClick(c.ok, Qt::LeftButton);
+    });
+    ASSERT_TRUE(earlier.result.locationValid);
+    ASSERT_EQ(earlier.result.serverPath, inner);
+
     for (int opening = 0; opening < 2; ++opening) {
         SCOPED_TRACE(opening);
-        runDialog(dialog, [&](frmServerBrowse&, BrowseControls& c) {
+        const Run run = runDialog(dialog, [&](frmServerBrowse&, BrowseControls& c) {
             EXPECT_EQ(c.dir->path(), root_);
             EXPECT_EQ(c.file->path(), root_);
             EXPECT_TRUE(c.file->isHidden());
@@ -154,8 +173,8 @@ TEST_F(ServerBrowseTest, OpeningIsInvalidUntilTheUserMoves)
             expectState(c, true);
             QTest::keyClick(&*c.dir, Qt::Key_Escape);  // Esc from a Valid folder
         });
-        EXPECT_FALSE(gLocationValid);
-        EXPECT_TRUE(gServerPath.isEmpty());
+        EXPECT_FALSE(run.result.locationValid);
+        EXPECT_TRUE(run.result.serverPath.isEmpty());
     }
 }
 
@@ -205,15 +224,14 @@ TEST_F(ServerBrowseTest, OnlyOkConfirmsAndSetsTheServerPath)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        gServerPath = QStringLiteral("previous");
-        const bool leftOpen = runDialog([&](frmServerBrowse& d, BrowseControls& c) {
+        const Run run = runDialog([&](frmServerBrowse& d, BrowseControls& c) {
             openFolder(c.dir, at(QStringLiteral("srv")));
             expectState(c, true);
             k.close(d, c);
         });
-        EXPECT_EQ(leftOpen, k.leftOpen);
-        EXPECT_EQ(gLocationValid, k.confirmed);
-        EXPECT_EQ(gServerPath, k.confirmed ? at(QStringLiteral("srv")) : QStringLiteral("previous"));
+        EXPECT_EQ(run.leftOpen, k.leftOpen);
+        EXPECT_EQ(run.result.locationValid, k.confirmed);
+        EXPECT_EQ(run.result.serverPath, k.confirmed ? at(QStringLiteral("srv")) : QString());
     }
     EXPECT_TRUE(boxes_.boxes().isEmpty());
 }
@@ -256,8 +274,7 @@ TEST_F(ServerBrowseTest, DrivesOpenAtTheirRootAndAnUnreadableDriveKeepsTheFolder
     suite_->drives.set(QLatin1Char('D'), at(QStringLiteral("missing")));
     suite_->drives.set(QLatin1Char('E'), cd + QLatin1Char('/'));  // root given with a separator
 
-    gServerPath = QStringLiteral("previous");
-    runDialog([&](frmServerBrowse&, BrowseControls& c) {
+    const Run run = runDialog([&](frmServerBrowse&, BrowseControls& c) {
         EXPECT_EQ(c.drive->itemText(0), QStringLiteral("/"));
         const int d = c.drive->findText(QStringLiteral("D: ["), Qt::MatchStartsWith);
         const int e = c.drive->findText(QStringLiteral("E: ["), Qt::MatchStartsWith);
@@ -273,7 +290,7 @@ TEST_F(ServerBrowseTest, DrivesOpenAtTheirRootAndAnUnreadableDriveKeepsTheFolder
         EXPECT_EQ(box.text, QStringLiteral("Device unavailable"));
         EXPECT_EQ(box.icon, BoxIcon::Information);
         EXPECT_EQ(box.buttons, BoxButtons::Ok);
-        EXPECT_EQ(gErrMsg, QStringLiteral("Device unavailable"));
+        EXPECT_EQ(errMsg_, QStringLiteral("Device unavailable"));
         EXPECT_EQ(c.drive->currentIndex(), d);
         EXPECT_EQ(c.dir->path(), at(QStringLiteral("srv")));
         EXPECT_EQ(c.file->path(), at(QStringLiteral("srv")));
@@ -289,8 +306,8 @@ TEST_F(ServerBrowseTest, DrivesOpenAtTheirRootAndAnUnreadableDriveKeepsTheFolder
         expectState(c, true);
         QTest::mouseClick(c.ok, Qt::LeftButton);
     });
-    EXPECT_EQ(gServerPath, cd);
-    EXPECT_TRUE(gLocationValid);
+    EXPECT_EQ(run.result.serverPath, cd);
+    EXPECT_TRUE(run.result.locationValid);
 }
 
 // A drive of the suite's table opens the folder list at its root, shown by the drive's
@@ -460,7 +477,7 @@ TEST_F(ServerBrowseTest, ChooseFolderWalksChecksAndConfirms)
         const char* name;
         QString folder;
         bool accepted;
-        QString serverPath;  // what gServerPath holds afterwards
+        QString serverPath;  // the folder the dialog answers with
     };
     const Case cases[] = {
         {"valid folder, mixed-case marker", at(QStringLiteral("srv/Docs")), true, at(QStringLiteral("srv/Docs"))},
@@ -468,20 +485,19 @@ TEST_F(ServerBrowseTest, ChooseFolderWalksChecksAndConfirms)
         {"relative to the current folder", QStringLiteral("srv/../srv/Docs"), true, at(QStringLiteral("srv/Docs"))},
         {"the start folder itself", root_, true, root_},
         {"a drive's root", cd + QLatin1Char('/'), true, cd},
-        {"folder without the marker", at(QStringLiteral("plain")), false, QStringLiteral("previous")},
-        {"marker only below", at(QStringLiteral("srv")), false, QStringLiteral("previous")},
-        {"no such folder", at(QStringLiteral("nowhere")), false, QStringLiteral("previous")},
-        {"a file", at(QStringLiteral("qx_selection.xml")), false, QStringLiteral("previous")},
-        {"empty", QString(), false, QStringLiteral("previous")},
+        {"folder without the marker", at(QStringLiteral("plain")), false, QString()},
+        {"marker only below", at(QStringLiteral("srv")), false, QString()},
+        {"no such folder", at(QStringLiteral("nowhere")), false, QString()},
+        {"a file", at(QStringLiteral("qx_selection.xml")), false, QString()},
+        {"empty", QString(), false, QString()},
     };
+    // One dialog for every walk, as the tab shares one: each starts afresh.
+    frmServerBrowse dialog(boxes_, errMsg_);
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
-        gServerPath = QStringLiteral("previous");
-        gLocationValid = true;
-        frmServerBrowse dialog(boxes_);
-        EXPECT_EQ(dialog.chooseFolder(k.folder), k.accepted);
-        EXPECT_EQ(gLocationValid, k.accepted);
-        EXPECT_EQ(gServerPath, k.serverPath);
+        const frmServerBrowse::Result result = dialog.chooseFolder(k.folder);
+        EXPECT_EQ(result.locationValid, k.accepted);
+        EXPECT_EQ(result.serverPath, k.serverPath);
         EXPECT_FALSE(dialog.isVisible());
     }
     EXPECT_TRUE(boxes_.boxes().isEmpty());
@@ -489,7 +505,7 @@ TEST_F(ServerBrowseTest, ChooseFolderWalksChecksAndConfirms)
 
 TEST_F(ServerBrowseTest, LayoutCaptionsAndTabOrder)
 {
-    frmServerBrowse dialog(boxes_);
+    frmServerBrowse dialog(boxes_, errMsg_);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("User Preferred Server:"));
     EXPECT_EQ(dialog.size(), QSize(312, 285));
 

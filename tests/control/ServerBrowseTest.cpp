@@ -55,11 +55,13 @@ TEST_F(ServerBrowse, RefusedLocationChangesNothing)
                                folders.file(QStringLiteral("missing"))};
     shownTab();
     const QString path = labelText("lblServerPath");
+    gServerPath = QStringLiteral("/srv/chosen/");  // the tab's choice so far
     for (const QString& folder : refused) {
         SCOPED_TRACE(folder.toStdString());
         EXPECT_FALSE(tab->chooseUserServer(folder));
         EXPECT_FALSE(gLocationValid);
         EXPECT_FALSE(gUseUserServer);
+        EXPECT_EQ(gServerPath, QStringLiteral("/srv/chosen/"));
         EXPECT_EQ(serverChanges, 0);
         EXPECT_EQ(labelText("lblServerPath"), path);
     }
@@ -69,6 +71,7 @@ TEST_F(ServerBrowse, CancelledDialogChangesNothing)
 {
     shownTab();
     const QString path = labelText("lblServerPath");
+    gServerPath = QStringLiteral("/srv/chosen/");  // the tab's choice so far
     // Esc, then the window's close button: the shared dialog opens twice.
     const std::function<void(QWidget*)> closings[] = {
         [](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); },
@@ -82,6 +85,7 @@ TEST_F(ServerBrowse, CancelledDialogChangesNothing)
         EXPECT_FALSE(helper.leftOpen());
         EXPECT_FALSE(gLocationValid);
         EXPECT_FALSE(gUseUserServer);
+        EXPECT_EQ(gServerPath, QStringLiteral("/srv/chosen/"));
         EXPECT_EQ(serverChanges, 0);
         EXPECT_EQ(labelText("lblServerPath"), path);
         EXPECT_TRUE(boxes.boxes().isEmpty());

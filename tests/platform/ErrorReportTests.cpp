@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include <functional>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace qx {
@@ -79,6 +84,115 @@ TEST(ErrorReport, ComposeAndPassOn)
     ignoreErrors([] { throw classicError(err::FileNotFound); });
     ignoreErrors([&] { after = 1; });
     EXPECT_EQ(after, 1);
+}
+
+// The handlings as helpers around a procedure's body. The bound forms show what their
+// Reporter twins show.
+TEST(ErrorReport, ReportErrorsShowsTheFormAndGoesOnAfterTheBody)
+{
+    ScriptedMessageBoxes boxes;
+    QString errMsg;
+    const Reporter reporter(boxes, errMsg);
+    const Error notFound = classicError(err::PathNotFound);
+    struct Case {
+        const char* name;
+        std::function<void(const Error&)> form;
+        QString text;
+        QString title;
+        BoxIcon icon;
+    };
+    const std::vector<Case> cases{
+        {"string-table text", reporter.withText(1004, QStringLiteral("ctlClientTab optButCD_Click")),
+         QStringLiteral("Error in Browsing CD ROM 76: Path not found"), QStringLiteral("ctlClientTab optButCD_Click"),
+         BoxIcon::Information},
+        {"bare", reporter.bare(QStringLiteral("frmServerBrowse cmdOK_Click")), QStringLiteral(" 76: Path not found"),
+         QStringLiteral("frmServerBrowse cmdOK_Click"), BoxIcon::Information},
+        {"number only", reporter.numberOnly(QStringLiteral("CVerifyUserFav::AppendBackSlash()"), BoxIcon::Critical),
+         QStringLiteral("76: Path not found"), QStringLiteral("CVerifyUserFav::AppendBackSlash()"), BoxIcon::Critical},
+        {"description only", reporter.descriptionOnly(QStringLiteral("frmServerBrowse dlbDrive_Change")),
+         QStringLiteral("Path not found"), QStringLiteral("frmServerBrowse dlbDrive_Change"), BoxIcon::Information},
+        {"lead", reporter.withLead(QStringLiteral("Lead"), QStringLiteral("CVerifyUserFav::CheckReportXmlFile")),
+         QStringLiteral("Lead: Path not found"), QStringLiteral("CVerifyUserFav::CheckReportXmlFile"),
+         BoxIcon::Information},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        int steps = 0;
+        EXPECT_FALSE(reportErrors(c.form, [&] {
+            ++steps;
+            throw notFound;
+        }));
+        EXPECT_EQ(steps, 1);
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        const auto& box = boxes.boxes().first();
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(box.title, c.title);
+        EXPECT_EQ(box.icon, c.icon);
+        EXPECT_EQ(errMsg, c.text);
+    }
+
+    boxes.clear();
+    EXPECT_TRUE(reportErrors(reporter.bare(QStringLiteral("t")), [] {}));
+    // A body with a result hands it on; after an error there is none, and the procedure
+    // gives its neutral result.
+    EXPECT_EQ(reportErrors(reporter.bare(QStringLiteral("t")), [] { return 7; }), std::optional<int>(7));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(reportErrors(reporter.bare(QStringLiteral("t")), []() -> int { throw classicError(err::Overflow); }),
+              std::nullopt);
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes().first().text, QStringLiteral(" 6: Overflow"));
+}
+
+TEST(ErrorReport, PassOnErrorsRenamesTheSourceAndKeepsTheRest)
+{
+    EXPECT_EQ(passOnErrors(QStringLiteral("CVerifyUserFav::GenerateXMLTag"), [] { return 3; }), 3);
+    try {
+        passOnErrors(QStringLiteral("ctlClientTab Server_Change"),
+                     [] { throw Error(err::PathNotFound, QStringLiteral("Path not found"), QStringLiteral("inner")); });
+        FAIL() << "the error was not passed on";
+    } catch (const Error& e) {
+        EXPECT_EQ(e.number(), err::PathNotFound);
+        EXPECT_EQ(e.description(), QStringLiteral("Path not found"));
+        EXPECT_EQ(e.source(), QStringLiteral("ctlClientTab Server_Change"));
+    }
+}
+
+// Silent handling tells nobody but the caller and the qx.swallowed category, which is off
+// unless the logging rules turn it on.
+TEST(ErrorReport, SilenceErrorsHandsTheErrorBackAndLogsOnlyWhenAskedTo)
+{
+    static QStringList lines;
+    struct Capture {
+        QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                lines << QLatin1String(context.category) + QStringLiteral(": ") + text;
+            });
+        ~Capture()
+        {
+            qInstallMessageHandler(previous);
+            QLoggingCategory::setFilterRules(QString());
+        }
+    };
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled ? "logging on" : "logging off");
+        Capture capture;
+        lines.clear();
+        QLoggingCategory::setFilterRules(enabled ? QStringLiteral("qx.swallowed.debug=true") : QString());
+        EXPECT_EQ(silenceErrors("DirListBox openRow", [] {}), std::nullopt);
+        const std::optional<Error> swallowed =
+            silenceErrors("ctlClientTab UserControl_Show", [] { throw classicError(err::CannotCreateObject); });
+        ASSERT_TRUE(swallowed.has_value());
+        EXPECT_EQ(swallowed->number(), err::CannotCreateObject);
+        if (enabled) {
+            ASSERT_EQ(lines.size(), 1);
+            EXPECT_TRUE(lines.first().startsWith(
+                QLatin1String("qx.swallowed: ctlClientTab UserControl_Show swallowed error 429")))
+                << lines.first().toStdString();
+        } else {
+            EXPECT_TRUE(lines.isEmpty()) << lines.join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 TEST(ErrorReport, CurrentErrorConvertsWhateverIsInFlight)

@@ -61,6 +61,7 @@ TEST(StringTable, EveryIdHasItsExactText)
         {2009, QStringLiteral("Bad")},
         {2010, QStringLiteral("Verification process cancelled.")},
         {2011, QStringLiteral("Currently there are no user favorites available to verify. ")},
+        {3001, QStringLiteral("Verification Terminated.")},
     };
     for (const auto& [id, text] : table)
         EXPECT_EQ(LoadResString(id), text) << id;

@@ -1,0 +1,86 @@
+#include "VerifyFixture.h"
+
+#include "verify/VerificationRun.h"
+
+namespace {
+
+const QString kFinal = QStringLiteral("User Favorites Verification");
+const QString kNoFavorites = QStringLiteral("Currently there are no user favorites available to verify. ");
+const QString kTerminated = QStringLiteral("Verification Terminated.");
+
+// The Verify button's sequence as the panel and the command line both run it: the
+// report's files when the run produced one, "Verification Terminated." when it did not
+// (unless the caller has nobody left to tell).
+TEST_F(CVerifyUserFavTest, VerificationRunTellsItsReportOrEndsTerminated)
+{
+    struct Case {
+        const char* name;
+        bool favourites;        // a QX_TOC.xml with one link
+        bool cancel;            // PercentDone asks to stop
+        bool terminationShown;  // the caller's answer when asked
+        bool produced;
+        QStringList titles;     // the boxes shown, by their titles ("" for the application's)
+        QStringList texts;      // and the texts of those without their own title
+    };
+    const QString app = QStringLiteral("DE_VERArivurERE");
+    const Case cases[] = {
+        {"produced", true, false, true, true, {kFinal}, {}},
+        {"no favourites", false, false, true, false, {app, app}, {kNoFavorites, kTerminated}},
+        {"cancelled", true, true, true, false, {app}, {kTerminated}},
+        {"cancelled by a host on its way out", true, true, false, false, {}, {}},
+    };
+    writeFav(QStringLiteral("good.htm"), "x");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(fav + QStringLiteral("QX_TOC.xml"));
+        if (c.favourites)
+            writeToc(linkEntry("Good", "htm", "good.htm"));
+        boxes.clear();
+
+        VerificationRun verification(boxes, errMsg);
+        verification.PercentDone = [&](float, bool& cancel) { cancel = c.cancel; };
+        verification.terminationShown = [&] { return c.terminationShown; };
+        const VerificationRun::Outcome outcome = verification.run();
+
+        EXPECT_EQ(outcome.produced, c.produced);
+        EXPECT_EQ(boxTitles(), c.titles);
+        QStringList texts;
+        for (const auto& box : boxes.boxes()) {
+            if (box.title == app)
+                texts << box.text;
+        }
+        EXPECT_EQ(texts, c.texts);
+        if (c.produced) {
+            // Where the files lie on this machine; the page beside the XML report.
+            EXPECT_TRUE(QFileInfo(outcome.reportXml).isFile()) << outcome.reportXml;
+            EXPECT_EQ(QFileInfo(outcome.reportXml).absolutePath(), fav + QStringLiteral("Verification_Report"));
+            EXPECT_TRUE(outcome.reportXml.endsWith(QLatin1String(".xml")));
+            EXPECT_EQ(outcome.reportHtml, outcome.reportXml.chopped(4) + QStringLiteral(".html"));
+            EXPECT_TRUE(QFileInfo(outcome.reportHtml).isFile()) << outcome.reportHtml;
+            EXPECT_TRUE(boxes.boxes().first().text.contains(outcome.reportHtml));
+        } else {
+            EXPECT_TRUE(outcome.reportXml.isEmpty());
+            EXPECT_TRUE(outcome.reportHtml.isEmpty());
+        }
+    }
+}
+
+// An error of the sequence itself (here the closing box fails) is reported under the
+// Verify button's title with its string 1022, and the run counts as not produced.
+TEST_F(CVerifyUserFavTest, VerificationRunReportsItsOwnFailureUnder1022)
+{
+    boxes.setOnShow([](const qx::ScriptedMessageBoxes::Box& box) {
+        if (box.text == kTerminated)
+            throw qx::classicError(qx::err::DeviceUnavailable);
+    });
+    VerificationRun verification(boxes, errMsg);
+    const VerificationRun::Outcome outcome = verification.run();
+    EXPECT_FALSE(outcome.produced);
+    ASSERT_FALSE(boxes.boxes().isEmpty());
+    const auto& report = boxes.boxes().last();
+    EXPECT_EQ(report.title, QStringLiteral("ctlClientTab::cmdVerify _Click"));
+    EXPECT_EQ(report.text, QStringLiteral("Error in Verifying favorites. 68: Device unavailable"));
+    EXPECT_EQ(errMsg, report.text);
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "VerificationRun.h"
+
+#include "CVerifyUserFav.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "platform/StringTable.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int kTerminatedText = 3001;
+
+}  // namespace
+
+VerificationRun::VerificationRun(qx::MessageBoxes& boxes, QString& errMsg) : boxes_(boxes), errMsg_(errMsg) {}
+
+VerificationRun::Outcome VerificationRun::run()
+{
+    Outcome outcome;
+    std::unique_ptr<CVerifyUserFav> engine;
+    // Under the Verify button's title wherever the sequence runs; the engine goes first,
+    // so that whatever it still has to say comes before the report.
+    const auto releaseAndReport = [&](const qx::Error& e) {
+        engine.reset();
+        outcome = {};
+        outcome.failed = true;
+        qx::Reporter(boxes_, errMsg_).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), e);
+    };
+    qx::reportErrors(releaseAndReport, [&] {
+        engine = std::make_unique<CVerifyUserFav>(boxes_, errMsg_);
+        // A stop asked for while the engine was being created (its boxes let events
+        // through) is handed over at the first entry, like a click on Cancel verification.
+        engine->PercentDone = PercentDone;
+        if (engine->VerifyUserFavorites()) {
+            const CVerifyUserFav::ReportPaths paths = engine->reportPaths();
+            outcome = {true, paths.xml, paths.html, false};
+        } else if (!terminationShown || terminationShown()) {
+            boxes_.inform(qx::LoadResString(kTerminatedText), QString());
+        }
+        engine.reset();
+    });
+    return outcome;
+}

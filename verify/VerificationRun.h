@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/MessageBoxes.h"
+
+#include <QString>
+
+#include <functional>
+
+// The Verify button's sequence, the one the panel and `qx-admin verify` both run: one
+// engine for one run; "Verification Terminated." when the run produced no report; an
+// error of the sequence itself reported under the button's title (1022), after the
+// engine has been released.
+class VerificationRun {
+public:
+    // What a run leaves its caller.
+    struct Outcome {
+        bool produced = false;  // the report was saved, rendered, filed and offered
+        QString reportXml;      // where the report's files lie on this machine; empty
+        QString reportHtml;     // unless it was produced
+        bool failed = false;    // the sequence itself failed and said so (1022)
+    };
+
+    // errMsg is where error reports leave their text (the library's gErrMsg).
+    VerificationRun(qx::MessageBoxes& boxes, QString& errMsg);
+
+    // Raised after each favourites entry (the engine's PercentDone).
+    std::function<void(float Percent, bool& lbCancel)> PercentDone;
+    // Asked once a run has ended without a report: false keeps "Verification
+    // Terminated." back (a host that stopped the run on its way out has nobody left to
+    // tell). Unset: always shown.
+    std::function<bool()> terminationShown;
+
+    Outcome run();
+
+private:
+    qx::MessageBoxes& boxes_;
+    QString& errMsg_;
+};

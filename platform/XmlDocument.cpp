@@ -25,7 +25,7 @@ void Document::Impl::release()
 void Document::Impl::fresh()
 {
     release();
-    adopt(DocPtr(xmlNewDoc(BAD_CAST "1.0")));
+    adopt(DocPtr(xmlNewDoc(literal("1.0"))));
 }
 
 template <class ParseStep>

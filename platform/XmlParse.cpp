@@ -344,12 +344,12 @@ const xmlChar kXsltNamespace[] = "http://www.w3.org/1999/XSL/Transform";
 bool keepsWhitespace(xmlNodePtr element)
 {
     if (element->ns && xmlStrEqual(element->ns->href, kXsltNamespace)
-        && xmlStrEqual(element->name, BAD_CAST "text"))
+        && xmlStrEqual(element->name, literal("text")))
         return true;
     if (!element->properties)
         return false;
-    XmlCharPtr space(xmlGetNsProp(element, BAD_CAST "space", XML_XML_NAMESPACE));
-    return space && xmlStrEqual(space.get(), BAD_CAST "preserve");
+    XmlCharPtr space(xmlGetNsProp(element, literal("space"), XML_XML_NAMESPACE));
+    return space && xmlStrEqual(space.get(), literal("preserve"));
 }
 
 }  // namespace

@@ -156,7 +156,7 @@ PageSink serialiseResult(xmlDocPtr result, xsltStylesheetPtr style, qint64 limit
     xmlCharEncodingHandlerPtr encoder = nullptr;
     if (encoding) {
         encoder = xmlFindCharEncodingHandler(reinterpret_cast<const char*>(encoding));
-        if (encoder && xmlStrEqual(reinterpret_cast<const xmlChar*>(encoder->name), BAD_CAST "UTF-8"))
+        if (encoder && xmlStrEqual(reinterpret_cast<const xmlChar*>(encoder->name), literal("UTF-8")))
             encoder = nullptr;
     }
     {

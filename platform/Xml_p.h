@@ -55,6 +55,8 @@ using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, OutputBufferDeleter>;
 // ---- Strings ------------------------------------------------------------------------
 
 inline const xmlChar* X(const QByteArray& utf8) { return reinterpret_cast<const xmlChar*>(utf8.constData()); }
+// A literal as libxml2 takes it (its own BAD_CAST is a C-style cast).
+inline const xmlChar* literal(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
 inline QString Q(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
 
 // A string as libxml2 takes it. Names and texts of the DOM calls made for every entry of

@@ -1,6 +1,6 @@
 #include "browse/frmBrowseHelp.h"
 #include "control/modGlobal.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/WidgetTest.h"
 

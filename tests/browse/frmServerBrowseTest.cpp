@@ -2,7 +2,7 @@
 
 #include "browse/frmServerBrowse.h"
 #include "control/modGlobal.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
 #include "support/Placement.h"

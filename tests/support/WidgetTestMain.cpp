@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-// Every test program runs with a QApplication on the offscreen platform unless the
+// The widget test programs (browse, control, host) run with a QApplication on the offscreen platform unless the
 // environment names another one (a real X server, say).
 int main(int argc, char** argv)
 {

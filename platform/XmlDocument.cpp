@@ -113,11 +113,12 @@ Node Document::createElement(const QString& name)
     if (name.isEmpty() || xmlValidateName(utf8.x(), 0) != 0)
         throw Error(err::InvalidProcedureCall,
                     classicDescription(err::InvalidProcedureCall) + QStringLiteral(": invalid element name ") + name);
-    xmlNodePtr node = xmlNewDocNode(d_->doc.get(), nullptr, utf8.x(), nullptr);
+    NodePtr node(xmlNewDocNode(d_->doc.get(), nullptr, utf8.x(), nullptr));
     if (!node)
         throw classicError(err::OutOfMemory);
-    d_->unplaced.nodes.push_back(node);
-    return Node(node);
+    xmlNodePtr created = node.get();
+    d_->unplaced.nodes.push_back(std::move(node));
+    return Node(created);
 }
 
 QString Document::sourcePath() const { return d_->path; }

@@ -36,6 +36,7 @@ struct XPathObjectDeleter { void operator()(xmlXPathObject* p) const { xmlXPathF
 struct StylesheetDeleter { void operator()(xsltStylesheet* p) const { xsltFreeStylesheet(p); } };
 struct TransformContextDeleter { void operator()(xsltTransformContext* p) const { xsltFreeTransformContext(p); } };
 struct SecurityPrefsDeleter { void operator()(xsltSecurityPrefs* p) const { xsltFreeSecurityPrefs(p); } };
+struct NodeDeleter { void operator()(xmlNode* p) const { xmlFreeNode(p); } };
 struct XmlCharDeleter { void operator()(xmlChar* p) const { xmlFree(p); } };
 struct ParserContextDeleter { void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); } };
 struct SaveContextDeleter { void operator()(xmlSaveCtxt* p) const { xmlSaveClose(p); } };
@@ -47,6 +48,7 @@ using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
 using StylesheetPtr = std::unique_ptr<xsltStylesheet, StylesheetDeleter>;
 using TransformContextPtr = std::unique_ptr<xsltTransformContext, TransformContextDeleter>;
 using SecurityPrefsPtr = std::unique_ptr<xsltSecurityPrefs, SecurityPrefsDeleter>;
+using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
 using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
 using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
 using SaveContextPtr = std::unique_ptr<xmlSaveCtxt, SaveContextDeleter>;
@@ -235,16 +237,19 @@ Node selectFrom(xmlDocPtr doc, xmlNodePtr context, const QString& xpath);
 // Elements made by createElement and not yet placed in a tree; the document frees them
 // with itself. Reached from a node through its document's _private pointer.
 struct UnplacedNodes {
-    std::vector<xmlNodePtr> nodes;
+    std::vector<NodePtr> nodes;
 
     static UnplacedNodes* of(xmlDocPtr doc) { return doc ? static_cast<UnplacedNodes*>(doc->_private) : nullptr; }
-    void placed(xmlNodePtr node) { nodes.erase(std::remove(nodes.begin(), nodes.end(), node), nodes.end()); }
-    void freeAll()
+    // The node is in a tree now, which owns it.
+    void placed(xmlNodePtr node)
     {
-        for (xmlNodePtr node : nodes)
-            xmlFreeNode(node);
-        nodes.clear();
+        const auto found = std::find_if(nodes.begin(), nodes.end(), [node](const NodePtr& n) { return n.get() == node; });
+        if (found == nodes.end())
+            return;
+        (void)found->release();
+        nodes.erase(found);
     }
+    void freeAll() { nodes.clear(); }
 };
 
 }  // namespace qx::xml::detail

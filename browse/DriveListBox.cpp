@@ -115,7 +115,7 @@ void DriveListBox::selectQuietly(int index)
 
 QList<DriveListBox::Entry> DriveListBox::machineDrives()
 {
-    QList<Entry> entries{{QStringLiteral("/"), QStringLiteral("/")}};
+    QList<Entry> entries{{QStringLiteral("/"), QStringLiteral("/"), QString()}};
     QSet<QString> seen{QStringLiteral("/")};
     QList<Entry> volumes;
     for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
@@ -124,7 +124,7 @@ QList<DriveListBox::Entry> DriveListBox::machineDrives()
             continue;
         seen.insert(root);
         const QString name = volume.name();
-        volumes.append({name.isEmpty() ? root : root + QStringLiteral(" [") + name + QLatin1Char(']'), root});
+        volumes.append({name.isEmpty() ? root : root + QStringLiteral(" [") + name + QLatin1Char(']'), root, QString()});
     }
     std::sort(volumes.begin(), volumes.end(), [](const Entry& a, const Entry& b) { return a.root < b.root; });
     return entries + volumes;

@@ -61,7 +61,7 @@ DriveTable DriveTable::mountedOpticalMedia(const QString& mountsFile)
             continue;
         if (letter > 'Z')
             break;
-        table.set(QChar(letter), unescapeMountField(fields.at(1)), QStringLiteral("CD-ROM drive"));
+        table.set(QChar(QLatin1Char(letter)), unescapeMountField(fields.at(1)), QStringLiteral("CD-ROM drive"));
         ++letter;
     }
     return table;

@@ -9,6 +9,10 @@
 #include <memory>
 #include <optional>
 
+// libxml2's node type (xmlNode), declared here so that a Node's handle is typed without
+// bringing libxml2's headers to every user of this one.
+struct _xmlNode;
+
 namespace qx::xml {
 
 class Document;
@@ -45,11 +49,11 @@ public:
     void appendChild(const Node& child);  // child must belong to the same document
 
     // For the wrapper's own use.
-    explicit Node(void* node) : node_(node) {}
-    void* raw() const { return node_; }
+    explicit Node(_xmlNode* node) : node_(node) {}
+    _xmlNode* raw() const { return node_; }
 
 private:
-    void* node_ = nullptr;
+    _xmlNode* node_ = nullptr;
 };
 
 // A DOM document over libxml2. Every file is untrusted: streamed into the parser without

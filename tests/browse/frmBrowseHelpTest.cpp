@@ -1,5 +1,5 @@
 #include "browse/frmBrowseHelp.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/WidgetTest.h"
 

@@ -1,7 +1,7 @@
 #include "BrowseTestSupport.h"
 
 #include "browse/frmServerBrowse.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
 #include "support/Placement.h"

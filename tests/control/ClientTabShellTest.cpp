@@ -304,8 +304,9 @@ TEST_F(ClientTabShell, SwallowedErrorsAreKeptAndLoggedToAnOffByDefaultCategory)
             c.fail(*state);
             shownTab();
             EXPECT_EQ(tab->displayError().has_value(), c.swallowedByDisplay);
-            if (c.swallowedByDisplay)
+            if (c.swallowedByDisplay) {
                 EXPECT_EQ(tab->displayError()->number(), qx::err::CannotCreateObject);
+            }
             QStringList matching;
             for (const QString& line : lines) {
                 if (line.startsWith(QLatin1String("qx.swallowed: ")))

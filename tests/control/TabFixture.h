@@ -2,7 +2,7 @@
 
 #include "control/ctlClientTab.h"
 #include "control/modGlobal.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/FakeSuite.h"
 #include "support/TempDir.h"
 #include "support/WidgetTest.h"

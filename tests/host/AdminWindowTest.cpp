@@ -7,7 +7,7 @@
 #include "host/CommandLine.h"
 #include "host/QxAdmin.h"
 #include "platform/ConsoleMessageBoxes.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
 #include "suite/IniSuite.h"
@@ -280,7 +280,7 @@ TEST_F(AdminWindowTest, KeyboardEscEnterAndAccessKeys)
              qx::test::ExecCloseHelper dialog;
              dialog.start([&](QWidget* d) { accessKey(*d, Qt::Key_C); });
              accessKey(w, Qt::Key_B);
-             QTest::qWaitFor([&] { return dialog.ran(); });
+             (void)QTest::qWaitFor([&] { return dialog.ran(); });
              EXPECT_TRUE(dialog.ran());
              EXPECT_FALSE(dialog.leftOpen());
          },
@@ -342,8 +342,9 @@ TEST_F(AdminWindowTest, TabOrderWithTheOptionGroupAsOneStop)
                 QTest::keyClick(areas, Qt::Key_Up);
             }
         }
-        if (c.cdFromCode)
+        if (c.cdFromCode) {
             ASSERT_TRUE(window.clientTab()->chooseServerCD());
+        }
         auto* areas = window.findChild<QComboBox*>(QStringLiteral("cboSelArea"));
         areas->setFocus();
         QStringList order;
@@ -449,7 +450,7 @@ TEST_F(AdminWindowTest, BoxesOpenModalOverTheWindowThatRaisedThem)
     qx::test::ExecCloseHelper displayBox;
     displayBox.start([&](QWidget* modal) { look(modal, atDisplay); });
     ASSERT_TRUE(showAndDisplay(window));
-    QTest::qWaitFor([&] { return atDisplay.ran; });
+    (void)QTest::qWaitFor([&] { return atDisplay.ran; });
     expectOver(atDisplay, &window, noCd);
 
     // The tab's handler, later: over the window again.
@@ -473,7 +474,7 @@ TEST_F(AdminWindowTest, BoxesOpenModalOverTheWindowThatRaisedThem)
         qx::test::ExecCloseHelper driveBox;
         driveBox.start([&](QWidget* box) { look(box, inDialog); });
         drives->setCurrentIndex(drives->findText(QStringLiteral("X:"), Qt::MatchStartsWith));
-        QTest::qWaitFor([&] { return inDialog.ran; });
+        (void)QTest::qWaitFor([&] { return inDialog.ran; });
         QTest::keyClick(modal, Qt::Key_Escape);
     });
     QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("cmdServerBrowse")), Qt::LeftButton);
@@ -622,7 +623,7 @@ TEST_F(WindowOnSample, ATerminationRequestDuringABoxOfTheRunStopsItAtThatEntry)
     engineBox.start([&](QWidget*) { window.terminate(); });
     QTest::mouseClick(verifyButton(window), Qt::LeftButton);
     EXPECT_TRUE(engineBox.ran());
-    QTest::qWaitFor([&] { return !window.isVisible(); });
+    (void)QTest::qWaitFor([&] { return !window.isVisible(); });
 
     EXPECT_FALSE(window.isVisible());
     QStringList titles;

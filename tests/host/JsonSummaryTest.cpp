@@ -8,7 +8,7 @@
 #include "host/JsonSummary.h"
 #include "host/QxAdmin.h"
 #include "platform/Error.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "suite/SuiteFactory.h"
 #include "support/WidgetTest.h"
 

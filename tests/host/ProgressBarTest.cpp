@@ -1,6 +1,6 @@
 #include "host/ProgressBar.h"
 #include "host/ProgressBoxes.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/ConsoleMessageBoxes.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 
 #include "support/TempDir.h"
 

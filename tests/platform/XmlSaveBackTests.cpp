@@ -44,8 +44,9 @@ TEST(XmlSaveBack, EveryAcceptedNamespaceNameSurvivesSaving)
         Document again;
         const bool reloaded = again.load(path);
         EXPECT_TRUE(reloaded) << again.parseError().toStdString();
-        if (reloaded)
+        if (reloaded) {
             EXPECT_EQ(again.toXml(), first);
+        }
     }
 }
 

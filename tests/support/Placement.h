@@ -22,10 +22,12 @@ inline void expectPlacedAt(const QWidget* control, const QRect& designed)
     EXPECT_GE(actual.width(), designed.width());
     EXPECT_GE(actual.height(), designed.height());
     const QSize needed = control->minimumSizeHint();
-    if (actual.height() > designed.height())
+    if (actual.height() > designed.height()) {
         EXPECT_LE(actual.height(), needed.height());
-    if (actual.width() > designed.width() && !qobject_cast<const QPushButton*>(control))
+    }
+    if (actual.width() > designed.width() && !qobject_cast<const QPushButton*>(control)) {
         EXPECT_LE(actual.width(), needed.width());
+    }
     const QWidget* parent = control->parentWidget();
     const bool atEdge = parent
         && (actual.top() == 0 || actual.bottom() == parent->height() - 1 || actual.left() == 0

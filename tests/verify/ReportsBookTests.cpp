@@ -134,7 +134,7 @@ TEST_F(ReportsBookTest, BrokenReportsBookIsRepairedByTheNextRun)
         const QByteArray broken = qx::test::TempDir::read(bookFile);
 
         nextRun(c.bookBox);
-        if (QString(c.what) == QLatin1String("book file broken")) {
+        if (QLatin1String(c.what) == QLatin1String("book file broken")) {
             EXPECT_EQ(qx::test::TempDir::read(bookFile + QStringLiteral(".unreadable")), broken);
         }
         QList<ReportEntry> want = expected(2);

@@ -3,7 +3,7 @@
 #include "support/FakeSuite.h"
 #include "support/TempDir.h"
 #include "platform/Error.h"
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "platform/StringTable.h"
 #include "platform/Xml.h"
 #include "verify/CVerifyUserFav.h"

@@ -5,7 +5,7 @@
 //                                     exit 0 when the report was produced and filed
 //   verify_run_helper --hold FOLDER   holds the favourites lock of FOLDER, says "held" on
 //                                     standard output and waits to be ended
-#include "platform/ScriptedMessageBoxes.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "suite/FavoritesLock.h"
 #include "suite/IniSuite.h"
 #include "verify/CVerifyUserFav.h"

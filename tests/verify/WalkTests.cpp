@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                  CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm") + "<!-- note -->" +
                      CVerifyUserFavTest::linkEntry("Other", "htm", "good.htm"),
                  {{"good.htm", "x"}}, false, {}, {kWalk}, 0}),
-    [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<WalkCase>& test) { return std::string(test.param.name); });
 
 TEST_F(CVerifyUserFavTest, WalkErrorsNameTheirCause)
 {

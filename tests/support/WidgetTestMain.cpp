@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Every test program runs with a QApplication on the offscreen platform unless the
-// environment names another one (a real X server, say).
+// The widget test programs (browse, control, host) run with a QApplication on the
+// offscreen platform unless the environment names another one (a real X server, say).
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,0 +1,370 @@
+// Style sheets and their sandbox: a transformation reads files only inside its sheet's
+// folder tree, writes none, reaches no network, and is held to an operation count, a
+// memory budget and a page size.
+
+#include "Xml_p.h"
+
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QUrl>
+
+#include <libxslt/documents.h>
+#include <libxslt/imports.h>
+#include <libxslt/xsltutils.h>
+
+#include <filesystem>
+#include <mutex>
+
+namespace qx::xml {
+
+using namespace detail;
+
+namespace {
+
+// ---- Reading files: only inside the folder tree the running style sheet came from --
+
+thread_local std::filesystem::path tReadableRoot;  // empty: no file may be read
+
+class ReadableRootScope {
+public:
+    explicit ReadableRootScope(std::filesystem::path root) : previous_(std::move(tReadableRoot))
+    {
+        tReadableRoot = std::move(root);
+    }
+    ~ReadableRootScope() { tReadableRoot = std::move(previous_); }
+    ReadableRootScope(const ReadableRootScope&) = delete;
+    ReadableRootScope& operator=(const ReadableRootScope&) = delete;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// A file reference as libxslt hands it over (a plain path or a file: URI) as a host path;
+// empty for anything else.
+QString localPathOf(const QByteArray& reference)
+{
+    if (reference.startsWith("file:")) {
+        const QUrl url = QUrl::fromEncoded(reference);
+        if (!url.isLocalFile() || (!url.host().isEmpty() && url.host() != QLatin1String("localhost")))
+            return {};
+        return url.toLocalFile();
+    }
+    if (reference.contains("://"))
+        return {};
+    return QString::fromUtf8(reference);
+}
+
+bool insideReadableRoot(const QString& hostPath)
+{
+    if (tReadableRoot.empty() || hostPath.isEmpty())
+        return false;
+    std::error_code ec;
+    const auto target = std::filesystem::weakly_canonical(std::filesystem::path(hostPath.toStdString()), ec);
+    if (ec)
+        return false;
+    const auto relative = target.lexically_relative(tReadableRoot);
+    if (relative.empty())
+        return false;
+    const auto first = *relative.begin();
+    return first != "..";
+}
+
+int allowReadInsideRoot(xsltSecurityPrefsPtr, xsltTransformContextPtr, const char* value)
+{
+    return value && insideReadableRoot(localPathOf(QByteArray(value))) ? 1 : 0;
+}
+
+// The most a file read by a running style sheet may hold (the transformation's limit).
+thread_local qint64 tSheetFileLimit = ReadLimits::kDefaultFileSize;
+
+// Files that a style sheet reads (xsl:import, xsl:include, document()) are read by us and
+// parsed the same untrusted way; the security preferences have already allowed the path.
+xmlDocPtr loadForStylesheet(const xmlChar* uri, xmlDictPtr dict, int, void*, xsltLoadType)
+{
+    const QString path = localPathOf(QByteArray(reinterpret_cast<const char*>(uri)));
+    if (!insideReadableRoot(path)) {
+        appendMessage(QStringLiteral("reading %1 refused").arg(Q(uri)));
+        return nullptr;
+    }
+    QString refusal;
+    bool opened = false;
+    DocPtr doc = parseFile(path, tSheetFileLimit, refusal, &opened, dict);
+    if (!opened)
+        appendMessage(QStringLiteral("cannot read %1").arg(path));
+    else if (!refusal.isEmpty())
+        appendMessage(QStringLiteral("%1: %2").arg(path, refusal));
+    return doc.release();
+}
+
+xsltSecurityPrefs* transformSecurityPrefs()
+{
+    static SecurityPrefsPtr prefs;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        initialiseLibraries();
+        prefs.reset(xsltNewSecurityPrefs());
+        if (!prefs)
+            return;
+        xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_READ_FILE, allowReadInsideRoot);
+        xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_WRITE_FILE, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_CREATE_DIRECTORY, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_READ_NETWORK, xsltSecurityForbid);
+        xsltSetSecurityPrefs(prefs.get(), XSLT_SECPREF_WRITE_NETWORK, xsltSecurityForbid);
+        // Imports and includes are checked against the default preferences.
+        xsltSetDefaultSecurityPrefs(prefs.get());
+        xsltSetLoaderFunc(loadForStylesheet);
+    });
+    return prefs.get();
+}
+
+// Operation budget of one transformation (instructions, and XPath steps); far above what
+// a report sheet needs, low enough that a runaway sheet ends within seconds. libxslt's
+// own limits on template depth and variables stay as they are.
+constexpr unsigned long kTransformOperationLimit = 50'000'000UL;
+
+// the serialisation.
+struct PageSink {
+    QByteArray bytes;
+    qint64 limit = 0;
+    bool tooLarge = false;
+
+    static int append(void* context, const char* buffer, int length)
+    {
+        auto* sink = static_cast<PageSink*>(context);
+        if (sink->bytes.size() + qint64(length) > sink->limit) {
+            sink->tooLarge = true;
+            return -1;
+        }
+        sink->bytes.append(buffer, length);
+        return length;
+    }
+};
+
+// The transformation's output as xsltSaveResultToString gives it (the sheet's xsl:output,
+// its encoding, nothing for a result without content), written straight into the array:
+// libxslt's own way holds a growing buffer and a copy of it besides ours, three copies of
+// a page that can be tens of megabytes. A page over `limit` bytes stops there, with
+// `tooLarge` set.
+PageSink serialiseResult(xmlDocPtr result, xsltStylesheetPtr style, qint64 limit)
+{
+    PageSink page;
+    page.limit = limit;
+    if (!result->children || (result->children->type == XML_DTD_NODE && !result->children->next))
+        return page;
+    const xmlChar* encoding = nullptr;
+    XSLT_GET_IMPORT_PTR(encoding, style, encoding)
+    xmlCharEncodingHandlerPtr encoder = nullptr;
+    if (encoding) {
+        encoder = xmlFindCharEncodingHandler(reinterpret_cast<const char*>(encoding));
+        if (encoder && xmlStrEqual(reinterpret_cast<const xmlChar*>(encoder->name), literal("UTF-8")))
+            encoder = nullptr;
+    }
+    {
+        OutputBufferPtr out(xmlOutputBufferCreateIO(&PageSink::append, nullptr, &page, encoder));
+        if (!out)
+            throw classicError(err::OutOfMemory);
+        xsltSaveResultTo(out.get(), result, style);
+    }  // closing the buffer flushes what is left
+    return page;
+}
+
+// Whether the compiled sheet or one it imports strips white space from its source.
+bool stripsSpace(xsltStylesheetPtr style)
+{
+    for (xsltStylesheetPtr s = style; s; s = xsltNextImport(s)) {
+        if (s->stripSpaces || s->stripAll)
+            return true;
+    }
+    return false;
+}
+
+// libxslt numbers the elements of its source for fast sorting (a negative number in the
+// otherwise unused content field of each element). Once the document changes, the
+// numbers would be stale and order later selections wrongly: they go when the
+// transformation ends, failed or not.
+class OrderCacheCleaner {
+public:
+    explicit OrderCacheCleaner(xmlDocPtr doc) : doc_(doc) {}
+    ~OrderCacheCleaner()
+    {
+        if (!doc_)
+            return;
+        xmlNodePtr node = doc_->children;
+        while (node) {
+            if (node->type == XML_ELEMENT_NODE) {
+                node->content = nullptr;
+                if (node->children) {
+                    node = node->children;
+                    continue;
+                }
+            }
+            while (node && !node->next) {
+                node = node->parent;
+                if (node == reinterpret_cast<xmlNodePtr>(doc_))
+                    return;
+            }
+            if (node)
+                node = node->next;
+        }
+    }
+    OrderCacheCleaner(const OrderCacheCleaner&) = delete;
+    OrderCacheCleaner& operator=(const OrderCacheCleaner&) = delete;
+
+private:
+    xmlDocPtr doc_;
+};
+
+// About how many bytes the document would take as text: the scale against which the
+// memory of a transformation is measured. One walk, no allocation.
+qint64 textSize(xmlDocPtr doc)
+{
+    qint64 size = 0;
+    xmlNodePtr node = doc ? doc->children : nullptr;
+    while (node) {
+        switch (node->type) {
+        case XML_ELEMENT_NODE:
+            size += 2 * qint64(xmlStrlen(node->name)) + 5;
+            for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+                size += qint64(xmlStrlen(attr->name)) + 4;
+                for (xmlNodePtr value = attr->children; value; value = value->next)
+                    size += xmlStrlen(value->content);
+            }
+            break;
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+        case XML_COMMENT_NODE:
+        case XML_PI_NODE:
+            size += xmlStrlen(node->content);
+            break;
+        default:
+            break;
+        }
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node == reinterpret_cast<xmlNodePtr>(doc))
+                return size;
+        }
+        if (node)
+            node = node->next;
+    }
+    return size;
+}
+
+// A transformation may take this many times the size of its source and sheet as text,
+// plus a floor: the sample report sheet takes ten times (a copy of the report, the
+// result tree and its text); a runaway one is stopped long before it threatens the
+// machine.
+constexpr qint64 kTransformMemoryFactor = 24;
+constexpr qint64 kTransformMemoryFloor = qint64(64) * 1024 * 1024;
+
+}  // namespace
+
+QByteArray Document::transformNode(const Document& stylesheet, const ReadLimits& limits) const
+{
+    MessageLog messages;
+    auto fail = [&messages](const QString& reason) {
+        QString description = classicDescription(err::InvalidProcedureCall);
+        QString text = reason;
+        if (!messages.isEmpty())
+            text = text.isEmpty() ? messages.text() : text + QLatin1Char('\n') + messages.text();
+        if (!text.isEmpty())
+            description += QStringLiteral(": ") + text;
+        return Error(err::InvalidProcedureCall, description);
+    };
+    if (stylesheet.isEmpty())
+        throw fail(QStringLiteral("the style sheet document is empty"));
+    if (isEmpty())
+        throw fail(QStringLiteral("the document is empty"));
+
+    xsltSecurityPrefs* prefs = transformSecurityPrefs();
+    if (!prefs)
+        throw classicError(err::OutOfMemory);
+
+    std::filesystem::path root;
+    if (!stylesheet.d_->path.isEmpty()) {
+        std::error_code ec;
+        root = std::filesystem::weakly_canonical(
+            std::filesystem::path(QFileInfo(stylesheet.d_->path).absolutePath().toStdString()), ec);
+        if (ec)
+            root.clear();
+    }
+    ReadableRootScope readable(root);
+    const qint64 previousFileLimit = tSheetFileLimit;
+    tSheetFileLimit = limits.fileSize;
+    const auto restoreFileLimit = qScopeGuard([previousFileLimit] { tSheetFileLimit = previousFileLimit; });
+
+    MessageScope scope(messages);
+    MemoryBudget budget;
+    budget.limit = kTransformMemoryFactor * (textSize(d_->doc.get()) + textSize(stylesheet.d_->doc.get()))
+                   + kTransformMemoryFloor;
+    const QString overBudget =
+        QStringLiteral("the transformation needs more than %1 of memory").arg(sizeText(budget.limit));
+    PageSink page;
+    {
+        BudgetScope inForce(budget);
+
+        // The style sheet takes its document over; it gets a copy, so the caller's stays.
+        DocPtr sheetCopy(xmlCopyDoc(stylesheet.d_->doc.get(), 1));
+        if (!sheetCopy)
+            throw classicError(err::OutOfMemory);
+        sheetCopy->_private = nullptr;
+        StylesheetPtr style(xsltParseStylesheetDoc(sheetCopy.get()));
+        if (!style)
+            throw fail(messages.isEmpty() ? QStringLiteral("the style sheet could not be compiled") : QString());
+        (void)sheetCopy.release();  // owned by the style sheet now
+        if (style->errors != 0)
+            throw fail(messages.isEmpty() ? QStringLiteral("the style sheet has errors") : QString());
+
+        // xsl:strip-space makes libxslt unlink and free text nodes of its source, which
+        // would leave the caller's handles dangling: such a sheet works on a copy. Any
+        // other sheet reads this document in place (copying a large report costs as much
+        // as the walk that built it); the element order libxslt caches in the nodes is
+        // cleared afterwards.
+        DocPtr copy;
+        xmlDocPtr source = d_->doc.get();
+        if (stripsSpace(style.get())) {
+            copy.reset(xmlCopyDoc(d_->doc.get(), 1));
+            if (!copy)
+                throw classicError(err::OutOfMemory);
+            copy->_private = nullptr;
+            source = copy.get();
+        }
+        const OrderCacheCleaner cleaner(copy ? nullptr : source);
+
+        TransformContextPtr ctxt(xsltNewTransformContext(style.get(), source));
+        if (!ctxt)
+            throw classicError(err::OutOfMemory);
+        if (xsltSetCtxtSecurityPrefs(prefs, ctxt.get()) != 0)
+            throw fail(QStringLiteral("security preferences could not be set"));
+        xsltSetTransformErrorFunc(ctxt.get(), &messages, transformMessage);
+        // Instructions are counted on the transform context, XPath steps on its XPath
+        // context; both budgets run for the whole transformation.
+        ctxt->opLimit = kTransformOperationLimit;
+        if (ctxt->xpathCtxt) {
+            ctxt->xpathCtxt->opLimit = kTransformOperationLimit;
+            ctxt->xpathCtxt->opCount = 0;
+        }
+
+        budget.transform = ctxt.get();
+        DocPtr result(xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, ctxt.get()));
+        budget.transform = nullptr;
+        if (budget.exceeded)
+            throw fail(overBudget);
+        if (!result || ctxt->state != XSLT_STATE_OK)
+            throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
+
+        page = serialiseResult(result.get(), style.get(), limits.fileSize);
+    }
+    if (budget.exceeded)
+        throw fail(overBudget);
+    if (page.tooLarge)
+        throw fail(QStringLiteral("the page would be larger than %1, the most that is written")
+                       .arg(sizeText(limits.fileSize)));
+    return std::move(page.bytes);
+}
+
+}  // namespace qx::xml

@@ -1,0 +1,282 @@
+#pragma once
+
+// What the parts of the XML layer share: owning handles on libxml2/libxslt objects, the
+// conversions between their strings and Qt's, the message and memory scopes every
+// operation runs in, and the document's private state. Only the Xml*.cpp files include
+// it; Xml.h is the layer's interface.
+
+#include "Xml.h"
+
+#include "Error.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlmemory.h>
+#include <libxml/xmlsave.h>
+#include <libxml/xpath.h>
+#include <libxslt/security.h>
+#include <libxslt/transform.h>
+#include <libxslt/xsltInternals.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace qx::xml::detail {
+
+// ---- Ownership of libxml2/libxslt handles (XmlDocument.cpp and the others) ---------
+
+struct DocDeleter { void operator()(xmlDoc* p) const { xmlFreeDoc(p); } };
+struct XPathContextDeleter { void operator()(xmlXPathContext* p) const { xmlXPathFreeContext(p); } };
+struct XPathObjectDeleter { void operator()(xmlXPathObject* p) const { xmlXPathFreeObject(p); } };
+struct StylesheetDeleter { void operator()(xsltStylesheet* p) const { xsltFreeStylesheet(p); } };
+struct TransformContextDeleter { void operator()(xsltTransformContext* p) const { xsltFreeTransformContext(p); } };
+struct SecurityPrefsDeleter { void operator()(xsltSecurityPrefs* p) const { xsltFreeSecurityPrefs(p); } };
+struct NodeDeleter { void operator()(xmlNode* p) const { xmlFreeNode(p); } };
+struct XmlCharDeleter { void operator()(xmlChar* p) const { xmlFree(p); } };
+struct ParserContextDeleter { void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); } };
+struct SaveContextDeleter { void operator()(xmlSaveCtxt* p) const { xmlSaveClose(p); } };
+struct OutputBufferDeleter { void operator()(xmlOutputBuffer* p) const { xmlOutputBufferClose(p); } };
+
+using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
+using XPathContextPtr = std::unique_ptr<xmlXPathContext, XPathContextDeleter>;
+using XPathObjectPtr = std::unique_ptr<xmlXPathObject, XPathObjectDeleter>;
+using StylesheetPtr = std::unique_ptr<xsltStylesheet, StylesheetDeleter>;
+using TransformContextPtr = std::unique_ptr<xsltTransformContext, TransformContextDeleter>;
+using SecurityPrefsPtr = std::unique_ptr<xsltSecurityPrefs, SecurityPrefsDeleter>;
+using NodePtr = std::unique_ptr<xmlNode, NodeDeleter>;
+using XmlCharPtr = std::unique_ptr<xmlChar, XmlCharDeleter>;
+using ParserContextPtr = std::unique_ptr<xmlParserCtxt, ParserContextDeleter>;
+using SaveContextPtr = std::unique_ptr<xmlSaveCtxt, SaveContextDeleter>;
+using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, OutputBufferDeleter>;
+
+// ---- Strings ------------------------------------------------------------------------
+
+inline const xmlChar* X(const QByteArray& utf8) { return reinterpret_cast<const xmlChar*>(utf8.constData()); }
+// A literal as libxml2 takes it (its own BAD_CAST is a C-style cast).
+inline const xmlChar* literal(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
+inline QString Q(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
+
+// A string as libxml2 takes it. Names and texts of the DOM calls made for every entry of
+// a large document are short and plain ASCII: those are copied to the stack instead of
+// allocating; anything else (a NUL included) goes through QString::toUtf8, bytes
+// unchanged either way.
+class Utf8 {
+public:
+    explicit Utf8(const QString& text)
+    {
+        const qsizetype n = text.size();
+        if (n < qsizetype(sizeof stack_)) {
+            const QChar* chars = text.constData();
+            qsizetype i = 0;
+            for (; i < n && chars[i].unicode() < 0x80 && chars[i].unicode() != 0; ++i)
+                stack_[i] = char(chars[i].unicode());
+            if (i == n) {
+                stack_[n] = '\0';
+                data_ = stack_;
+                size_ = n;
+                ascii_ = true;
+                return;
+            }
+        }
+        heap_ = text.toUtf8();
+        data_ = heap_.constData();
+        size_ = heap_.size();
+    }
+    Utf8(const Utf8&) = delete;
+    Utf8& operator=(const Utf8&) = delete;
+
+    const xmlChar* x() const { return reinterpret_cast<const xmlChar*>(data_); }
+    int size() const { return int(size_); }
+    bool ascii() const { return ascii_; }
+
+private:
+    char stack_[256];
+    QByteArray heap_;
+    const char* data_ = nullptr;
+    qsizetype size_ = 0;
+    bool ascii_ = false;
+};
+
+// A size for a message: whole megabytes (a tenth below ten), kilobytes below one.
+QString sizeText(qint64 bytes);
+
+// ---- Messages (XmlMessages.cpp): libxml2 and libxslt report through hooks; we collect,
+// never print.
+
+// The messages of one operation as a readable description: the first few distinct lines
+// and the last one are kept, those between only counted, so a sheet that emits a
+// million messages costs a million counts and still gives a box of a few lines, ending
+// with what made it stop. libxslt's template and variable stack dumps and its advice on
+// limits are left out.
+class MessageLog {
+public:
+    static constexpr qsizetype kKeptLines = 8;
+    static constexpr qsizetype kLineLength = 200;
+
+    void add(const QString& message);
+    bool isEmpty() const { return kept_.isEmpty(); }
+    QString text() const;
+
+private:
+    QStringList kept_;
+    QString last_;
+    qint64 between_ = 0;
+};
+
+// Collects the messages of this thread for the lifetime of one operation.
+class MessageScope {
+public:
+    explicit MessageScope(MessageLog& sink);
+    ~MessageScope();
+    MessageScope(const MessageScope&) = delete;
+    MessageScope& operator=(const MessageScope&) = delete;
+
+private:
+    MessageLog* previous_;
+};
+
+// Adds to the collector of the operation running on this thread, if any.
+void appendMessage(const QString& message);
+// The hooks: libxml2's and libxslt's generic and structured messages go to the running
+// operation's collector; a transformation's own go to the MessageLog given as context.
+void genericMessage(void* ctx, const char* format, ...);
+void structuredMessage(void* ctx, xmlErrorPtr error);
+void transformMessage(void* ctx, const char* format, ...);
+
+// ---- Memory (XmlMemory.cpp): what one parse or transformation may take ---------------
+
+// libxml2 and libxslt allocate through the counting functions, so that the memory a parse
+// or a transformation takes can be held to a budget: a few lines of style sheet can
+// build a page of gigabytes within any instruction count, a file of empty elements
+// takes fifty times its size as a tree; both are stopped when they have taken their
+// share, not when the machine runs out. Outside a budget the functions are the C
+// library's own, plus one test.
+struct MemoryBudget {
+    qint64 used = 0;
+    qint64 limit = 0;
+    bool exceeded = false;
+    xsltTransformContextPtr transform = nullptr;
+
+    void take(qint64 bytes)
+    {
+        used += bytes;
+        if (exceeded || used <= limit)
+            return;
+        exceeded = true;
+        if (transform) {
+            // libxslt looks at its state between instructions, XPath at its operation
+            // limit between steps: both end at their next check.
+            transform->state = XSLT_STATE_STOPPED;
+            if (transform->xpathCtxt)
+                transform->xpathCtxt->opLimit = 1;
+        }
+    }
+};
+
+// Puts a budget in force on this thread for a scope. What is still held at its end
+// counts against the budget in force before (a file a style sheet reads stays in memory
+// for the rest of the transformation).
+class BudgetScope {
+public:
+    explicit BudgetScope(MemoryBudget& budget);
+    ~BudgetScope();
+    BudgetScope(const BudgetScope&) = delete;
+    BudgetScope& operator=(const BudgetScope&) = delete;
+
+private:
+    MemoryBudget& budget_;
+    MemoryBudget* previous_;
+};
+
+void* countedMalloc(size_t size);
+void* countedRealloc(void* old, size_t size);
+void countedFree(void* p);
+char* countedStrdup(const char* text);
+
+// ---- The libraries (XmlLibrary.cpp) ---------------------------------------------------
+
+// Sets libxml2 and libxslt up once (allocation, no external entities, EXSLT) and hooks
+// their messages on this thread.
+void initialiseLibraries();
+
+// ---- Parsing untrusted bytes (XmlParse.cpp) ------------------------------------------
+
+// Parses a file by streaming it, refused from its size alone when it is larger than the
+// limit. False when the file cannot be opened; `refusal` says why a readable file was
+// not accepted. A style sheet's files are parsed into its dictionary.
+DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict = nullptr);
+// Parses bytes in memory, read in place; `refusal` as above.
+DocPtr parseBytes(const QByteArray& xml, QString& refusal);
+// The reason given for a file larger than `limit`.
+QString tooLargeRefusal(qint64 limit);
+// White space is not preserved: text nodes of white space alone between elements go,
+// comments and everything else stay. Starts at the document node.
+void dropWhitespaceText(xmlNodePtr parent);
+// The external entity loader: refuses everything.
+xmlParserInputPtr denyExternalEntity(const char* url, const char* id, xmlParserCtxtPtr context);
+
+// ---- Nodes (XmlNode.cpp) ----------------------------------------------------------------
+
+[[noreturn]] void raiseNull();
+
+inline xmlNodePtr nodeOf(const Node& n)
+{
+    if (n.isNull())
+        raiseNull();
+    return n.raw();
+}
+
+// The first node the XPath expression selects from `context`; null Node when none.
+Node selectFrom(xmlDocPtr doc, xmlNodePtr context, const QString& xpath);
+
+// Elements made by createElement and not yet placed in a tree; the document frees them
+// with itself. Reached from a node through its document's _private pointer.
+struct UnplacedNodes {
+    std::vector<NodePtr> nodes;
+
+    static UnplacedNodes* of(xmlDocPtr doc) { return doc ? static_cast<UnplacedNodes*>(doc->_private) : nullptr; }
+    // The node is in a tree now, which owns it.
+    void placed(xmlNodePtr node)
+    {
+        const auto found = std::find_if(nodes.begin(), nodes.end(), [node](const NodePtr& n) { return n.get() == node; });
+        if (found == nodes.end())
+            return;
+        (void)found->release();
+        nodes.erase(found);
+    }
+    void freeAll() { nodes.clear(); }
+};
+
+}  // namespace qx::xml::detail
+
+namespace qx::xml {
+
+// ---- The document's state (XmlDocument.cpp) ---------------------------------------------
+
+struct Document::Impl {
+    detail::DocPtr doc;
+    QString error;
+    QString refusal;
+    QString path;
+    detail::UnplacedNodes unplaced;
+
+    Impl();
+    ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    void release();
+    void fresh();
+    // Parses a file or bytes into this document; false (an empty document, and the
+    // message or the reason for a refusal kept) when they do not parse or are refused.
+    template <class ParseStep>
+    bool parse(ParseStep step);
+    void adopt(detail::DocPtr d);
+};
+
+}  // namespace qx::xml

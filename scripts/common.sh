@@ -14,6 +14,9 @@ QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotoo
 # The checked build of the tests: clang with its sanitizer and libFuzzer runtimes, and
 # a compiler cache for repeated runs.
 QX_CHECK_PACKAGES=(clang-14 libclang-rt-14-dev ccache)
+# What bench/run.sh needs on top of the build: xsltproc renders the report for the
+# benchmark's full floor. (LinkChecker, `linkchecker`, only when asked for.)
+QX_BENCH_PACKAGES=(xsltproc)
 
 qx_say() {
     printf '==> %s\n' "$*"

@@ -1,6 +1,7 @@
 // Construction, the walk over the favourites, and the checks of books, headings and links.
 #include "CVerifyUserFav.h"
 
+#include "ReportRendering.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -167,6 +168,7 @@ void CVerifyUserFav::Class_Initialize()
 void CVerifyUserFav::Class_Terminate()
 {
     try {
+        rendering_.reset();
         mTOCDoc.reset();
         mReportDoc.reset();
     } catch (...) {
@@ -227,13 +229,17 @@ bool CVerifyUserFav::VerifyUserFavorites()
         }
 
         requireInsideFavorites(mReportXmlPath);
+        startRendering();  // the page renders on the second core while the report is saved
         mReportDoc->save(fs().hostPath(mReportXmlPath));
 
-        if (TransformRprtXmltoHtml() && AddVerifReporttoFav()) {
+        const bool rendered = TransformRprtXmltoHtml();
+        rendering_.reset();
+        if (rendered && AddVerifReporttoFav()) {
             result = true;
             ShowReportInQX();
         }
     } catch (...) {
+        rendering_.reset();  // a page rendered for a report that was not saved is dropped
         qx::Reporter(boxes_, errMsg_)
             .report(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()"), qx::currentError());
         result = false;

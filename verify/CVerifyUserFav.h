@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ReportRendering;
 class ReportXmlWriter;
 
 // The regional formats and the clock a verification run reads. A run uses the user's
@@ -88,6 +89,8 @@ private:
     QString GetFavBookPath(const QString& fileName);
     QString GetXslPath();
     bool TransformRprtXmltoHtml();
+    // Starts rendering the page of the finished report on a second thread.
+    void startRendering();
     bool AddVerifReporttoFav();
     void ChangeReportsNodeName();
     void ShowReportInQX();
@@ -116,6 +119,8 @@ private:
     QString mReportFileName;
     std::unique_ptr<qx::xml::Document> mTOCDoc;
     std::unique_ptr<qx::xml::Document> mReportDoc;
+    // The page being rendered while the report is saved; reads mReportDoc until reset.
+    std::unique_ptr<ReportRendering> rendering_;
     QString mReportTarget;
     qint16 mBadLinkCount = 0;
 

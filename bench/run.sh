@@ -19,6 +19,8 @@
 # QX_BENCH_DIR  scratch folder for the generated suite (default: $TMPDIR/qx-bench/data)
 # QX_BENCH_RUNS timed runs of each program, interleaved; the median counts (default 3)
 # QX_BENCH_SHEET the server's report style sheet (default: the sample suite's)
+# QX_BENCH_RT   1: every timed program runs at real-time priority (chrt -f, root only), so
+#               that other work on a shared machine does not decide the wall times
 set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,6 +59,9 @@ cp "$data/fav/QX_TOC.xml" "$data/QX_TOC.original.xml"
 # peak is the largest of the command and the programs it ran).
 measure() {
     out=$data/measure.txt
+    if [ "${QX_BENCH_RT:-0}" = 1 ]; then
+        set -- chrt -f 10 "$@"
+    fi
     if [ -x /usr/bin/time ]; then
         /usr/bin/time -v -o "$out" "$@" >"$data/last.out" 2>"$data/last.err" || return 1
         result=$(awk -F': ' '
@@ -74,7 +79,7 @@ measure() {
     fi
 }
 
-# Every engine run starts from the same favourites: no reports book, no older reports.
+# Every run starts from the same favourites: no reports book, no older reports.
 fresh() {
     cp "$data/QX_TOC.original.xml" "$data/fav/QX_TOC.xml"
     rm -rf "$data/fav/Verification_Report"
@@ -95,16 +100,26 @@ engine() {
     cp "${report%.xml}.html" "$data/report.html"
 }
 floor() {
+    fresh
     measure "$build/bench/bench_floor" "$data/fav/" "$data/server/"
     floor_out=$(cat "$data/last.out")
 }
 full_floor() {
+    fresh
     measure sh -c '"$1" "$2" "$3" && xsltproc -o "$4" "$5" "$6"' sh \
         "$build/bench/bench_floor" "$data/fav/" "$data/server/" "$data/xsltproc.html" "$sheet" "$data/report.xml"
 }
 checker() {
-    measure linkchecker --check-extern --no-status --no-warnings "$data/site/index.html" || true
-    checker_out=$(grep -E 'errors? found|links? in' "$data/last.out" | tr '\n' ' ')
+    # A minute of a busy program is not run above everything else on the machine.
+    # It exits with 1 when it found broken links, which is what it is here for.
+    if QX_BENCH_RT=0 measure sh -c 'linkchecker "$@"; [ $? -le 1 ]' sh \
+        --check-extern --no-status --no-warnings "$data/site/index.html"; then
+        checker_result=$result
+        checker_out=$(grep -E 'errors? found|links? in' "$data/last.out" | tr '\n' ' ')
+    else
+        echo "linkchecker failed:" >&2
+        cat "$data/last.err" >&2
+    fi
 }
 
 # The median of the lines (one "wall cpu kb" per run) by wall time.
@@ -126,7 +141,6 @@ engine_result=$(printf '%s' "$engine_runs" | median)
 checker_result=
 if [ "$linkchecker" = yes ]; then
     checker
-    checker_result=$result
 fi
 
 echo "floor:       $floor_out"

@@ -232,12 +232,11 @@ bool CVerifyUserFav::VerifyUserFavorites()
         startRendering();  // the page renders on the second core while the report is saved
         mReportDoc->save(fs().hostPath(mReportXmlPath));
 
-        const bool rendered = TransformRprtXmltoHtml();
-        rendering_.reset();
-        if (rendered && AddVerifReporttoFav()) {
+        if (TransformRprtXmltoHtml() && AddVerifReporttoFav()) {
             result = true;
             ShowReportInQX();
         }
+        rendering_.reset();  // the rendering thread freed the transformation's memory meanwhile
     } catch (...) {
         rendering_.reset();  // a page rendered for a report that was not saved is dropped
         qx::Reporter(boxes_, errMsg_)

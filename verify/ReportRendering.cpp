@@ -11,34 +11,42 @@ ReportRendering::ReportRendering(const qx::xml::Document& report, QString sheetP
 {
     thread_ = std::thread([this, &report, hostPath = std::move(hostPath), shownPath = std::move(shownPath), limits] {
         try {
-            page_ = render(report, hostPath, shownPath, limits);
+            qx::xml::Document sheet = loadSheet(hostPath, shownPath, limits);
+            report.transformNode(sheet, limits, [this](QByteArray page) { finish(std::move(page), nullptr); });
         } catch (...) {
-            error_ = std::current_exception();
+            finish({}, std::current_exception());
         }
     });
 }
 
 ReportRendering::~ReportRendering()
 {
-    wait();
-}
-
-void ReportRendering::wait()
-{
     if (thread_.joinable())
         thread_.join();
 }
 
+void ReportRendering::finish(QByteArray page, std::exception_ptr error)
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (done_)
+        return;  // the page was handed over; nothing that follows it can fail
+    page_ = std::move(page);
+    error_ = std::move(error);
+    done_ = true;
+    finished_.notify_all();
+}
+
 QByteArray ReportRendering::take()
 {
-    wait();
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
     if (error_)
         std::rethrow_exception(std::exchange(error_, nullptr));
     return std::move(page_);
 }
 
-QByteArray ReportRendering::render(const qx::xml::Document& report, const QString& hostPath,
-                                   const QString& shownPath, const qx::ReadLimits& limits)
+qx::xml::Document ReportRendering::loadSheet(const QString& hostPath, const QString& shownPath,
+                                             const qx::ReadLimits& limits)
 {
     qx::xml::Document sheet;
     // The sheet comes from the server, possibly a share: the document wrapper parses it
@@ -50,5 +58,11 @@ QByteArray ReportRendering::render(const qx::xml::Document& report, const QStrin
                         qx::LoadResString(1021) + QStringLiteral(": ") + shownPath + why,
                         QStringLiteral("CVerifyUserFav::TransformRprtXmltoHtml()"));
     }
-    return report.transformNode(sheet, limits);
+    return sheet;
+}
+
+QByteArray ReportRendering::render(const qx::xml::Document& report, const QString& hostPath,
+                                   const QString& shownPath, const qx::ReadLimits& limits)
+{
+    return report.transformNode(loadSheet(hostPath, shownPath, limits), limits);
 }

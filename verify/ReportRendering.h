@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 // The report's page, rendered on a thread of its own while the engine saves the report:
@@ -21,24 +23,31 @@ public:
     // shownPath the path an error names.
     ReportRendering(const qx::xml::Document& report, QString sheetPath, QString hostPath, QString shownPath,
                     const qx::ReadLimits& limits);
-    // Waits for the thread; a page not taken is dropped.
+    // Waits for the thread, which frees the transformation's memory after handing the
+    // page over; a page not taken is dropped.
     ~ReportRendering();
     ReportRendering(const ReportRendering&) = delete;
     ReportRendering& operator=(const ReportRendering&) = delete;
 
     const QString& sheetPath() const { return sheetPath_; }
-    // Waits for the page; raises what rendering raised.
+    // Waits for the page (not for the freeing after it); raises what rendering raised.
     QByteArray take();
 
     // The rendering itself: loads the sheet (error 1021 with the path, and the reason
     // when it was refused) and transforms the report with it.
     static QByteArray render(const qx::xml::Document& report, const QString& hostPath, const QString& shownPath,
                              const qx::ReadLimits& limits);
+    // The sheet, or error 1021 with the path (and the reason when it was refused).
+    static qx::xml::Document loadSheet(const QString& hostPath, const QString& shownPath,
+                                       const qx::ReadLimits& limits);
 
 private:
-    void wait();
+    void finish(QByteArray page, std::exception_ptr error);
 
     QString sheetPath_;
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    bool done_ = false;
     QByteArray page_;
     std::exception_ptr error_;
     std::thread thread_;

@@ -232,11 +232,12 @@ bool CVerifyUserFav::VerifyUserFavorites()
         startRendering();  // the page renders on the second core while the report is saved
         mReportDoc->save(fs().hostPath(mReportXmlPath));
 
-        if (TransformRprtXmltoHtml() && AddVerifReporttoFav()) {
-            result = true;
-            ShowReportInQX();
-        }
+        const bool filed = TransformRprtXmltoHtml() && AddVerifReporttoFav();
         rendering_.reset();  // the rendering thread freed the transformation's memory meanwhile
+        if (filed) {
+            result = true;
+            ShowReportInQX();  // the viewer it starts inherits no thread of the run
+        }
     } catch (...) {
         rendering_.reset();  // a page rendered for a report that was not saved is dropped
         qx::Reporter(boxes_, errMsg_)

@@ -1,22 +1,49 @@
-#!/bin/sh
-# Times a whole `qx-admin verify` against the floor of the same work (parse the same files
-# with libxml2, test the same paths for existence) on a generated favourites folder.
+#!/usr/bin/env bash
+# Times a whole `qx-admin verify` against the floor of the same work on a generated
+# favourites folder, all in one run:
 #
-#   bench/run.sh [BOOKS [LINKS]]        (default 1700 books x 58 targets + 3000 links)
+#   bare floor  bench_floor: parse the same files with libxml2, test each target once
+#   full floor  the bare floor followed by `xsltproc` running the same style sheet over
+#               the report XML the run wrote: what any verification that also renders its
+#               report must at least do, one step after the other
+#   verify      `qx-admin verify --view=no`, from reading the favourites to the filed page
+#
+#   bench/run.sh [--linkchecker] [BOOKS [LINKS [MISSING]]]
+#
+# Default 1700 books x 58 targets + 3000 links (101,600 targets), MISSING 0.1 (the share
+# of targets left missing; a run counts at most 32,767 bad links, so a million targets
+# need 0.03 or less). --linkchecker adds LinkChecker (Debian's `linkchecker`, installed
+# then) on the same targets as an HTML site: one page per book, one link per target.
 #
 # QX_BUILD_DIR  build folder to use (default: $TMPDIR/qx-bench/build, configured Release)
 # QX_BENCH_DIR  scratch folder for the generated suite (default: $TMPDIR/qx-bench/data)
-# QX_BENCH_RUNS timed runs of each program; the fastest counts (default 3)
+# QX_BENCH_RUNS timed runs of each program, interleaved; the median counts (default 3)
 # QX_BENCH_SHEET the server's report style sheet (default: the sample suite's)
-set -eu
+# QX_BENCH_RT   1: every timed program runs at real-time priority (chrt -f, root only), so
+#               that other work on a shared machine does not decide the wall times
+set -euo pipefail
 
 src=$(cd "$(dirname "$0")/.." && pwd)
+# shellcheck source=../scripts/common.sh
+. "$src/scripts/common.sh"
+
+linkchecker=no
+if [ "${1:-}" = --linkchecker ]; then
+    linkchecker=yes
+    shift
+fi
 scratch=${TMPDIR:-/tmp}/qx-bench
 build=${QX_BUILD_DIR:-$scratch/build}
 data=${QX_BENCH_DIR:-$scratch/data}
 runs=${QX_BENCH_RUNS:-3}
 books=${1:-1700}
 links=${2:-3000}
+missing=${3:-0.1}
+
+qx_install_packages "${QX_BENCH_PACKAGES[@]}" >&2
+if [ "$linkchecker" = yes ]; then
+    qx_install_packages linkchecker >&2
+fi
 
 if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
     cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
@@ -24,13 +51,17 @@ fi
 cmake --build "$build" --target qx-admin bench_generate bench_floor bench_measure >/dev/null
 
 sheet=${QX_BENCH_SHEET:-$src/sample/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl}
-"$build/bench/bench_generate" "$data" "$sheet" "$books" "$links"
+"$build/bench/bench_generate" "$data" "$sheet" "$books" "$links" "$missing"
 cp "$data/fav/QX_TOC.xml" "$data/QX_TOC.original.xml"
 
 # Runs a command under the measuring tool; leaves "wall-seconds cpu-seconds kilobytes" in
-# $result (CPU time is user plus system: on a busy machine it is the steadier figure).
+# $result (CPU time is user plus system: on a busy machine it is the steadier figure; the
+# peak is the largest of the command and the programs it ran).
 measure() {
     out=$data/measure.txt
+    if [ "${QX_BENCH_RT:-0}" = 1 ]; then
+        set -- chrt -f 10 "$@"
+    fi
     if [ -x /usr/bin/time ]; then
         /usr/bin/time -v -o "$out" "$@" >"$data/last.out" 2>"$data/last.err" || return 1
         result=$(awk -F': ' '
@@ -48,13 +79,12 @@ measure() {
     fi
 }
 
-# Every engine run starts from the same favourites: no reports book, no older reports.
+# Every run starts from the same favourites: no reports book, no older reports.
 fresh() {
     cp "$data/QX_TOC.original.xml" "$data/fav/QX_TOC.xml"
     rm -rf "$data/fav/Verification_Report"
 }
 
-floor() { measure "$build/bench/bench_floor" "$data/fav/" "$data/server/"; }
 engine() {
     fresh
     QX_SUITE_CONFIG=$data/suite.ini QT_QPA_PLATFORM=offscreen \
@@ -63,33 +93,70 @@ engine() {
         cat "$data/last.err" >&2
         exit 1
     }
+    engine_out=$(tail -n 1 "$data/last.out")
+    # Kept for the full floor, which renders the report the engine wrote.
+    report=$(ls "$data"/fav/Verification_Report/*.xml)
+    cp "$report" "$data/report.xml"
+    cp "${report%.xml}.html" "$data/report.html"
+}
+floor() {
+    fresh
+    measure "$build/bench/bench_floor" "$data/fav/" "$data/server/"
+    floor_out=$(cat "$data/last.out")
+}
+full_floor() {
+    fresh
+    measure sh -c '"$1" "$2" "$3" && xsltproc -o "$4" "$5" "$6"' sh \
+        "$build/bench/bench_floor" "$data/fav/" "$data/server/" "$data/xsltproc.html" "$sheet" "$data/report.xml"
+}
+checker() {
+    # A minute of a busy program is not run above everything else on the machine.
+    # It exits with 1 when it found broken links, which is what it is here for.
+    if QX_BENCH_RT=0 measure sh -c 'linkchecker "$@"; [ $? -le 1 ]' sh \
+        --check-extern --no-status --no-warnings "$data/site/index.html"; then
+        checker_result=$result
+        checker_out=$(grep -E 'errors? found|links? in' "$data/last.out" | tr '\n' ' ')
+    else
+        echo "linkchecker failed:" >&2
+        cat "$data/last.err" >&2
+    fi
 }
 
-best() {  # keeps the fastest (wall time) of $runs runs of $1
-    floor >/dev/null  # warm the page cache
-    bestline=
-    i=0
-    while [ "$i" -lt "$runs" ]; do
-        "$1"
-        if [ -z "$bestline" ] || awk -v a="$result" -v b="$bestline" \
-            'BEGIN { split(a, x, " "); split(b, y, " "); exit !(x[1] < y[1]) }'; then
-            bestline=$result
-        fi
-        i=$((i + 1))
-    done
-    echo "$bestline"
+# The median of the lines (one "wall cpu kb" per run) by wall time.
+median() {
+    sort -n -k1,1 | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'
 }
 
-floor_result=$(best floor)
-floor_summary=$(cat "$data/last.out")
-engine_result=$(best engine)
+floor >/dev/null  # warms the page cache
+engine            # and writes the report the full floor renders
+floor_runs= full_runs= engine_runs=
+for ((i = 0; i < runs; i++)); do
+    floor && floor_runs+=$result$'\n'
+    full_floor && full_runs+=$result$'\n'
+    engine && engine_runs+=$result$'\n'
+done
+floor_result=$(printf '%s' "$floor_runs" | median)
+full_result=$(printf '%s' "$full_runs" | median)
+engine_result=$(printf '%s' "$engine_runs" | median)
+checker_result=
+if [ "$linkchecker" = yes ]; then
+    checker
+fi
 
-echo "floor:  $floor_summary"
-echo "engine: report $(tail -n 1 "$data/last.out")"
-awk -v f="$floor_result" -v e="$engine_result" 'BEGIN {
-    split(f, x, " "); split(e, y, " ")
-    printf "            wall       cpu     peak\n"
-    printf "floor   %7.3f s %7.3f s %7.1f MB\n", x[1], x[2], x[3] / 1024
-    printf "verify  %7.3f s %7.3f s %7.1f MB\n", y[1], y[2], y[3] / 1024
-    printf "ratio   %7.2f   %7.2f\n", (x[1] > 0 ? y[1] / x[1] : 0), (x[2] > 0 ? y[2] / x[2] : 0)
+echo "floor:       $floor_out"
+echo "verify:      report $engine_out"
+[ -z "$checker_result" ] || echo "linkchecker: $checker_out"
+awk -v f="$floor_result" -v g="$full_result" -v e="$engine_result" -v l="$checker_result" 'BEGIN {
+    split(f, x, " "); split(g, z, " "); split(e, y, " ")
+    printf "                    wall       cpu      peak\n"
+    printf "bare floor     %7.3f s %7.3f s %7.1f MB\n", x[1], x[2], x[3] / 1024
+    printf "full floor     %7.3f s %7.3f s %7.1f MB\n", z[1], z[2], z[3] / 1024
+    printf "qx-admin       %7.3f s %7.3f s %7.1f MB\n", y[1], y[2], y[3] / 1024
+    if (l != "") {
+        split(l, c, " ")
+        printf "linkchecker    %7.3f s %7.3f s %7.1f MB\n", c[1], c[2], c[3] / 1024
+    }
+    printf "qx-admin / full floor  %7.2f   %7.2f   %7.2f\n", (z[1] > 0 ? y[1] / z[1] : 0),
+        (z[2] > 0 ? y[2] / z[2] : 0), (z[3] > 0 ? y[3] / z[3] : 0)
+    printf "qx-admin / bare floor  %7.2f   %7.2f\n", (x[1] > 0 ? y[1] / x[1] : 0), (x[2] > 0 ? y[2] / x[2] : 0)
 }'

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -96,6 +97,11 @@ public:
     // and write a page of at most the file limit; raises an error (number 5 unless told
     // otherwise) with the reason and libxslt's first messages when it fails.
     QByteArray transformNode(const Document& stylesheet, const ReadLimits& limits = {}) const;
+    // The same, handing the page over as soon as it is complete, before the memory of a
+    // large transformation is freed (a good part of its time); the call returns once that
+    // is done, and this document must stay unchanged until then.
+    void transformNode(const Document& stylesheet, const ReadLimits& limits,
+                       const std::function<void(QByteArray)>& page) const;
 
     // The host path the document was loaded from (empty when loaded from memory).
     QString sourcePath() const;

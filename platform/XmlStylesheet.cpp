@@ -265,6 +265,14 @@ constexpr qint64 kTransformMemoryFloor = qint64(64) * 1024 * 1024;
 
 QByteArray Document::transformNode(const Document& stylesheet, const ReadLimits& limits) const
 {
+    QByteArray html;
+    transformNode(stylesheet, limits, [&html](QByteArray page) { html = std::move(page); });
+    return html;
+}
+
+void Document::transformNode(const Document& stylesheet, const ReadLimits& limits,
+                             const std::function<void(QByteArray)>& deliver) const
+{
     MessageLog messages;
     auto fail = [&messages](const QString& reason) {
         QString description = classicDescription(err::InvalidProcedureCall);
@@ -358,13 +366,13 @@ QByteArray Document::transformNode(const Document& stylesheet, const ReadLimits&
             throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
 
         page = serialiseResult(result.get(), style.get(), limits.fileSize);
-    }
-    if (budget.exceeded)
-        throw fail(overBudget);
-    if (page.tooLarge)
-        throw fail(QStringLiteral("the page would be larger than %1, the most that is written")
-                       .arg(sizeText(limits.fileSize)));
-    return std::move(page.bytes);
+        if (budget.exceeded)
+            throw fail(overBudget);
+        if (page.tooLarge)
+            throw fail(QStringLiteral("the page would be larger than %1, the most that is written")
+                           .arg(sizeText(limits.fileSize)));
+        deliver(std::move(page.bytes));
+    }  // the result, the context and the compiled sheet are freed here
 }
 
 }  // namespace qx::xml

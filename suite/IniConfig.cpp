@@ -268,16 +268,21 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
 
 std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, const QString& key) const
 {
-    QSettings s(path_, QSettings::IniFormat);
-    s.beginGroup(section);
-    if (s.contains(key))
-        return key;
-    const QStringList keys = s.allKeys();
-    for (const QString& k : keys) {
-        if (k.compare(key, Qt::CaseInsensitive) == 0)
-            return k;
-    }
-    return std::nullopt;
+    // Asked for every "FullLink" target of a run (which server is in use): cached with
+    // the values, under a name no key can have (keys hold no line break).
+    const QString cacheKey = QLatin1Char('\n') + section + QLatin1Char('\n') + key;
+    return ValueCache::instance().value(path_, cacheKey, [&]() -> std::optional<QString> {
+        QSettings s(path_, QSettings::IniFormat);
+        s.beginGroup(section);
+        if (s.contains(key))
+            return key;
+        const QStringList keys = s.allKeys();
+        for (const QString& k : keys) {
+            if (k.compare(key, Qt::CaseInsensitive) == 0)
+                return k;
+        }
+        return std::nullopt;
+    });
 }
 
 std::chrono::milliseconds IniConfig::favoritesLockWait() const

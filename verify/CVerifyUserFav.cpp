@@ -1,6 +1,7 @@
 // Construction, the walk over the favourites, and the checks of books, headings and links.
 #include "CVerifyUserFav.h"
 
+#include "ReportRendering.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -170,6 +171,7 @@ void CVerifyUserFav::Class_Terminate()
         const auto report =
             reporter().numberOnly(QStringLiteral("CVerifyUserFav::Class_Terminate()"), qx::BoxIcon::Critical);
         qx::reportErrors(report, [&] {
+            rendering_.reset();
             mTOCDoc.reset();
             mReportDoc.reset();
         });
@@ -180,7 +182,13 @@ void CVerifyUserFav::Class_Terminate()
 bool CVerifyUserFav::VerifyUserFavorites()
 {
     mBadLinkCount = 0;
-    return qx::reportErrors(reporter().withText(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()")), [&] {
+    // A page rendered for a report that was not saved is dropped before the report.
+    const auto report = reporter().withText(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()"));
+    const auto dropPageAndReport = [&](const qx::Error& e) {
+        rendering_.reset();
+        report(e);
+    };
+    return qx::reportErrors(dropPageAndReport, [&] {
         if (!mReportDoc || !mTOCDoc)
             return false;
 
@@ -224,11 +232,14 @@ bool CVerifyUserFav::VerifyUserFavorites()
         }
 
         requireInsideFavorites(mReportXmlPath);
+        startRendering();  // the page renders on the second core while the report is saved
         mReportDoc->save(fs().hostPath(mReportXmlPath));
 
-        if (!TransformRprtXmltoHtml() || !AddVerifReporttoFav())
+        const bool filed = TransformRprtXmltoHtml() && AddVerifReporttoFav();
+        rendering_.reset();  // the rendering thread freed the transformation's memory meanwhile
+        if (!filed)
             return false;
-        ShowReportInQX();
+        ShowReportInQX();  // the viewer it starts inherits no thread of the run
         return true;
     }).value_or(false);
 }

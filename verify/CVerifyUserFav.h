@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class ReportRendering;
 class ReportXmlWriter;
 
 // The regional formats and the clock a verification run reads. A run uses the user's
@@ -97,6 +98,8 @@ private:
     QString GetFavBookPath(const QString& fileName);
     QString GetXslPath();
     bool TransformRprtXmltoHtml();
+    // Starts rendering the page of the finished report on a second thread.
+    void startRendering();
     bool AddVerifReporttoFav();
     void ChangeReportsNodeName();
     void ShowReportInQX();
@@ -127,6 +130,8 @@ private:
     QString mReportFileName;
     std::unique_ptr<qx::xml::Document> mTOCDoc;
     std::unique_ptr<qx::xml::Document> mReportDoc;
+    // The page being rendered while the report is saved; reads mReportDoc until reset.
+    std::unique_ptr<ReportRendering> rendering_;
     QString mReportTarget;
     qint16 mBadLinkCount = 0;
 

@@ -2,6 +2,7 @@
 // favourites and the final question with the viewer.
 #include "CVerifyUserFav.h"
 
+#include "ReportRendering.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/Program.h"
@@ -75,22 +76,29 @@ QString CVerifyUserFav::GetXslPath()
     }).value_or(QString());
 }
 
+// Silent: a rendering that cannot start is left to the rendering step, which finds the
+// sheet's path again and reports what stops it.
+void CVerifyUserFav::startRendering()
+{
+    QString xslPath;
+    if (qx::silenceErrors("CVerifyUserFav::startRendering", [&] {
+            xslPath = AppendBackSlash(qx::suite::createServerSettings()->GetQXServer()) + kStyleSheetPath;
+        }))
+        return;
+    rendering_ = std::make_unique<ReportRendering>(*mReportDoc, xslPath, fs().hostPath(xslPath),
+                                                   fs().displayPath(xslPath), limits());
+}
+
 // Handling: report 1015; returns false and writes nothing.
 bool CVerifyUserFav::TransformRprtXmltoHtml()
 {
     return qx::reportErrors(reporter().withText(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML")), [&] {
-        qx::xml::Document sheet;
         const QString xslPath = GetXslPath();
-        // The sheet comes from the server, possibly a share: the document wrapper parses it
-        // as untrusted and runs it without writes, network or reads outside its folder.
-        if (!sheet.load(fs().hostPath(xslPath), limits())) {
-            // A sheet refused for what it holds says why after the path.
-            const QString why = sheet.refusal().isEmpty() ? QString() : QStringLiteral(": ") + sheet.refusal();
-            throw qx::Error(qx::err::ObjectErrorBase + 1021,
-                            qx::LoadResString(1021) + QStringLiteral(": ") + fs().displayPath(xslPath) + why,
-                            QStringLiteral("CVerifyUserFav::TransformRprtXmltoHtml()"));
-        }
-        const QByteArray html = mReportDoc->transformNode(sheet, limits());
+        // The page started while the report was saved serves when it used the same sheet.
+        const QByteArray html = rendering_ && rendering_->sheetPath() == xslPath
+                                    ? rendering_->take()
+                                    : ReportRendering::render(*mReportDoc, fs().hostPath(xslPath),
+                                                              fs().displayPath(xslPath), limits());
         requireInsideFavorites(htmlPath());
         fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
     });

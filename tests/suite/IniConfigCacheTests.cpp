@@ -71,6 +71,36 @@ TEST(IniConfigCache, EveryKindOfChangeIsSeenByTheNextRead)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// The case-blind key search (asked for every "FullLink" target of a run) is cached like
+// the values: each search keeps its own answer, and every change is seen.
+TEST(IniConfigCache, CaseBlindKeySearchSeesEveryChange)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("Corvane.ini"));
+    const IniConfig config(path);
+    const QString registry = QStringLiteral("Registry");
+    writeFile(path, "[Registry]\nAbc=1\nXyz=2\n");
+    EXPECT_EQ(config.findKeyIgnoringCase(registry, QStringLiteral("abc")), QStringLiteral("Abc"));
+    EXPECT_EQ(config.findKeyIgnoringCase(registry, QStringLiteral("XYZ")), QStringLiteral("Xyz"));
+    EXPECT_EQ(config.findKeyIgnoringCase(registry, QStringLiteral("none")), std::nullopt);
+    EXPECT_EQ(config.findKeyIgnoringCase(QStringLiteral("Other"), QStringLiteral("abc")), std::nullopt);
+
+    // Rewritten by another program with the same size and an old time: the other spelling.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    setModified(path, old);
+    EXPECT_EQ(config.findKeyIgnoringCase(registry, QStringLiteral("abc")), QStringLiteral("Abc"));
+    writeFile(path, "[Registry]\nABC=1\nXyz=2\n");
+    setModified(path, old.addSecs(1));
+    EXPECT_EQ(config.findKeyIgnoringCase(registry, QStringLiteral("abc")), QStringLiteral("ABC"));
+
+    // Written through the configuration itself.
+    config.setValues({{QStringLiteral("Registry/none"), QStringLiteral("3")}});
+    EXPECT_EQ(config.findKeyIgnoringCase(registry, QStringLiteral("NONE")), QStringLiteral("none"));
+
+    ASSERT_TRUE(QFile::remove(path));
+    EXPECT_EQ(config.findKeyIgnoringCase(registry, QStringLiteral("abc")), std::nullopt);
+}
+
 TEST(IniConfigCache, WritesOfComponentsAndOtherProcessesAreSeenByNewComponents)
 {
     test::TempDir dir;

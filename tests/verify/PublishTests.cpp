@@ -199,6 +199,26 @@ TEST_F(CVerifyUserFavTest, ServerSheetOverTheLimitIsRefusedFromItsSize)
     EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
 }
 
+// The page is rendered while the report is saved: a report that cannot be saved is
+// reported alone, under 1009, and no page of it is written or filed.
+TEST_F(CVerifyUserFavTest, ReportThatCannotBeSavedIsReportedUnder1009AndNoPageIsWritten)
+{
+    writeToc(linkEntry("Good", "htm", "good.htm") + linkEntry("Gone", "htm", "gone.htm"));
+    writeFav(QStringLiteral("good.htm"), "x");
+    auto engine = make();
+    // A folder takes the skeleton's place: the finished report cannot replace it.
+    const QString xml = host(engine->reportXmlPath());
+    ASSERT_TRUE(QFile::remove(xml));
+    ASSERT_TRUE(QDir().mkpath(xml + QStringLiteral("/kept")));
+    EXPECT_FALSE(run(*engine));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_TRUE(boxes.boxes()[0].text.startsWith(qx::LoadResString(1009) + QLatin1Char(' ')));
+    QString html = xml;
+    html.chop(4);
+    EXPECT_FALSE(QFileInfo::exists(html + QStringLiteral(".html")));
+    EXPECT_TRUE(state->storeCalls.isEmpty());
+}
+
 TEST_F(CVerifyUserFavTest, TransformOutputIsWrittenUnchangedBesideTheXml)
 {
     writeSheet("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"

@@ -5,6 +5,7 @@
 
 #include "platform/SaveFile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -263,7 +264,21 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
 
     if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
         throw classicError(err::PermissionDenied);
+    const QFileInfo before(path_);
+    const bool existed = before.exists();
+    const qint64 oldSize = before.size();
+    const QDateTime oldTime = before.lastModified();
     saveBytes(path_, bytes);
+    // QSettings keeps what it read of a file, in this process and any other, while its
+    // size and its modification time to the millisecond stay: a store within the same
+    // millisecond that leaves the size as it was would go unseen, so the new file then
+    // carries the next millisecond. Should that fail, the values are stored all the same.
+    const QFileInfo after(path_);
+    if (existed && after.size() == oldSize && after.lastModified() == oldTime) {
+        QFile file(path_);
+        if (file.open(QIODevice::ReadOnly))
+            file.setFileTime(oldTime.addMSecs(1), QFileDevice::FileModificationTime);
+    }
 }
 
 std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, const QString& key) const

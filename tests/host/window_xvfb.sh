@@ -86,6 +86,17 @@ INI
 window_named() {
     { timeout 15 xdotool search --sync --onlyvisible --name "^$1\$" 2>/dev/null || true; } | head -n 1
 }
+# Brings window $1 to the front. A loaded machine can leave a new window unmanaged for a
+# moment, and the window manager then refuses to activate it: try again before failing.
+activate() {
+    for _ in 1 2 3 4 5 6 7 8 9; do
+        if timeout 10 xdotool windowactivate --sync "$1" 2>/dev/null; then
+            return 0
+        fi
+        sleep 0.5
+    done
+    timeout 10 xdotool windowactivate --sync "$1"
+}
 hex() {
     printf '0x%x' "$1"
 }
@@ -149,11 +160,12 @@ else
     # As Qt centres a dialog on X11: within a title bar's height.
     if [ $(( (mx - bx) * (mx - bx) + (my - by) * (my - by) )) -le 900 ]; then ok "box centred over the window"; else fail "box at $bx,$by, window centre $mx,$my"; fi
     if not_maximisable "$box"; then ok "box offers no maximise"; else fail "box can be maximised"; fi
-    xdotool windowactivate --sync "$box" key Return
+    activate "$box"
+    xdotool key Return
 fi
 
 # 3. The browse dialog and its help pop-up, then Esc closes the window.
-xdotool windowactivate --sync "$main"
+activate "$main"
 xdotool key alt+u
 sleep 0.3
 xdotool key alt+b
@@ -177,7 +189,8 @@ else
     xdotool key Escape
     sleep 0.5
 fi
-xdotool windowactivate --sync "$main" key Escape
+activate "$main"
+xdotool key Escape
 wait_exit "$app"
 app=
 if [ "$rc" -eq 0 ]; then ok "Esc closes the window"; else fail "after Esc: exit $rc"; fi
@@ -193,7 +206,7 @@ printf '<Book_Master><broken' >"$fav/AdminGuide.xml"
 "$qx_admin" --dialog-log "$scratch/verify.jsonl" &
 app=$!
 main=$(window_named 'QX Administration')
-xdotool windowactivate --sync "$main"
+activate "$main"
 sleep 0.3
 # From the tab bar to the area list, the verification area, then its Verify button.
 xdotool key Tab Down

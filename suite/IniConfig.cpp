@@ -30,12 +30,15 @@ QString canonicalKey(const QString& key)
     return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
-// The keys and values of a file that a write must keep. A cut write loses the last keys
-// or ends within a text, and every value the suite stores is a text, so texts are kept to
-// compare and other values (lists, typed @Variant values, which QSettings may read back
-// as another type) are only looked for. A key with empty levels is QSettings' own
-// trouble: it reads it by another name, writes it there or drops it, so it is left out,
-// and the key it meets keeps no value to compare.
+// The keys and values of a file that a write must keep, by the key's name in lower case.
+// A cut write loses the last keys or ends within a text, and every value the suite stores
+// is a text, so texts are kept to compare and other values (lists, typed @Variant values,
+// which QSettings may read back as another type) are only looked for. How QSettings
+// spells a key after a write is its own affair (a section "[%GeNeral]" comes back as
+// "General"), so names are compared without regard to case; keys that then meet keep no
+// value to compare. A key with empty levels is QSettings' own trouble too: it reads it by
+// another name, writes it there or drops it, so it is left out, and the key it meets keeps
+// no value either.
 QHash<QString, std::optional<QString>> keptValues(const QSettings& settings)
 {
     QHash<QString, std::optional<QString>> keys;
@@ -43,12 +46,18 @@ QHash<QString, std::optional<QString>> keptValues(const QSettings& settings)
     for (const QString& key : settings.allKeys()) {
         const QString name = canonicalKey(key);
         if (name != key) {
-            met.append(name);
+            met.append(name.toLower());
             continue;
         }
         const QVariant value = settings.value(key);
-        keys.insert(key, value.metaType().id() == QMetaType::QString ? std::optional<QString>(value.toString())
-                                                                      : std::nullopt);
+        const std::optional<QString> text = value.metaType().id() == QMetaType::QString
+            ? std::optional<QString>(value.toString())
+            : std::nullopt;
+        const QString lower = key.toLower();
+        if (keys.contains(lower))
+            met.append(lower);
+        else
+            keys.insert(lower, text);
     }
     for (const QString& name : std::as_const(met)) {
         const auto key = keys.find(name);

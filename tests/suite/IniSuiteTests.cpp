@@ -403,6 +403,7 @@ TEST_F(IniSuiteTest, OddFilesStillTakeAStoredValue)
         {"untitled section meeting [General]", "[]\nx=1\n[General]\nx=2\n"},
         {"section named by a slash", "[/]\nx=1\n"},
         {"key ending in a slash, which QSettings drops", "[a]\nk/=1\n"},
+        {"section spelt like [General] in other letter case", "[%GeNeral]\na\\b=c\n"},
         {"variant of no known type", "[a]\nk=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x18QStringList)\n"},
         {"a list that comes back as a list of variants", "[a]\nk=x\\0y, z\n"},
         {"a NaN", "[a]\nk=@Variant(\\0\\0\\0\\x6\\0\\x7f\\xf8\\0\\0\\0\\0\\0\\0)\n"},

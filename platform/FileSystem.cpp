@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -49,6 +51,16 @@ bool isUrl(const QString& path)
 fs::path toFs(const QString& hostPath)
 {
     return fs::path(hostPath.toStdString());
+}
+
+// Whether the host path names something of that type, links followed. One stat() of the
+// path's bytes: asked for every target of a verification, where building a
+// std::filesystem::path (which splits the path into its components) cost a quarter as
+// much as the test itself.
+bool isOfType(const QString& hostPath, mode_t type)
+{
+    struct stat st {};
+    return ::stat(hostPath.toStdString().c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
 }
 
 QString parentOf(const QString& hostPath)
@@ -138,16 +150,14 @@ bool FileSystem::FileExists(const QString& path) const
 {
     if (path.isEmpty())
         return false;
-    std::error_code ec;
-    return fs::is_regular_file(toFs(hostPath(path)), ec);
+    return isOfType(hostPath(path), S_IFREG);
 }
 
 bool FileSystem::FolderExists(const QString& path) const
 {
     if (path.isEmpty())
         return false;
-    std::error_code ec;
-    return fs::is_directory(toFs(hostPath(path)), ec);
+    return isOfType(hostPath(path), S_IFDIR);
 }
 
 void FileSystem::CreateFolder(const QString& path) const

@@ -309,6 +309,17 @@ std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, co
     });
 }
 
+QString IniConfig::derived(const QString& name, const std::function<QString()>& compute) const
+{
+    // Under a name that neither a key nor a key search can have. The values `compute`
+    // reads are read after this file's stamp was taken, so the result is at least as new
+    // as the stamp it is kept under.
+    const QString cacheKey = QLatin1Char('\r') + name;
+    return ValueCache::instance()
+        .value(path_, cacheKey, [&]() -> std::optional<QString> { return compute(); })
+        .value_or(QString());
+}
+
 std::chrono::milliseconds IniConfig::favoritesLockWait() const
 {
     bool ok = false;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 namespace qx::suite {
@@ -35,6 +36,10 @@ public:
     // The stored key of a section that equals `key` ignoring letter case, preferring an
     // exact match; nothing when there is none.
     std::optional<QString> findKeyIgnoringCase(const QString& section, const QString& key) const;
+
+    // What `compute` works out from values of this file, reused like the values while
+    // the file stays the same; `name` tells one such result from another.
+    QString derived(const QString& name, const std::function<QString()>& compute) const;
 
     // [FavoritesFolder] Location, ending with a separator; the per-user data folder when
     // the key is absent, empty when it is set empty.

@@ -53,12 +53,17 @@ QString IniServerSettings::registrySettingsKey(qint32 hive, const QString& key, 
 
 QString IniServerSettings::serverInUse(const IniConfig& config)
 {
-    // The tab stores the system default choice as "User Server" = "False" without a
-    // folder: the client then uses the default server, whatever folder was stored before.
-    if (registryValue(config, kHKeyCurrentUser, kCorvaneKey, kUserServerValue)
-            .compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-        return config.text(QStringLiteral("ServerSettings/DefaultServer"));
-    return config.text(QStringLiteral("ServerSettings/CurrentServer"));
+    // Asked for every "FullLink" target of a run: worked out once for each version of the
+    // file rather than from three reads (and a registry key built anew) every time.
+    static const QString kServerInUse = QStringLiteral("ServerInUse");
+    return config.derived(kServerInUse, [&] {
+        // The tab stores the system default choice as "User Server" = "False" without a
+        // folder: the client then uses the default server, whatever folder was stored before.
+        if (registryValue(config, kHKeyCurrentUser, kCorvaneKey, kUserServerValue)
+                .compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+            return config.text(QStringLiteral("ServerSettings/DefaultServer"));
+        return config.text(QStringLiteral("ServerSettings/CurrentServer"));
+    });
 }
 
 QString IniServerSettings::GetQXServer()

@@ -106,6 +106,29 @@ TEST(FileSystem, ExistenceChecks)
     EXPECT_TRUE(fs.FolderExists(dir.file(QStringLiteral("sub"))));
     EXPECT_FALSE(fs.FolderExists(file));
     EXPECT_FALSE(fs.FolderExists(QString()));
+
+    // Links are followed; names beyond ASCII are found; nothing lies below a file.
+    const QString named = dir.write(QStringLiteral("r\u00e9sum\u00e9/\u00e9t\u00e9.htm"), "x");
+    const QString links = dir.mkdir(QStringLiteral("links"));
+    ASSERT_TRUE(QFile::link(named, links + QStringLiteral("/file")));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("sub")), links + QStringLiteral("/folder")));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("gone")), links + QStringLiteral("/dangling")));
+    const struct {
+        QString path;
+        bool isFile;
+        bool isFolder;
+    } cases[] = {
+        {named, true, false},
+        {dir.file(QStringLiteral("r\u00e9sum\u00e9")), false, true},
+        {links + QStringLiteral("/file"), true, false},
+        {links + QStringLiteral("/folder"), false, true},
+        {links + QStringLiteral("/dangling"), false, false},
+        {file + QStringLiteral("/below"), false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fs.FileExists(c.path), c.isFile) << c.path.toStdString();
+        EXPECT_EQ(fs.FolderExists(c.path), c.isFolder) << c.path.toStdString();
+    }
 }
 
 TEST(FileSystem, FolderAndFileErrors)

@@ -101,6 +101,41 @@ TEST(IniConfigCache, CaseBlindKeySearchSeesEveryChange)
     EXPECT_EQ(config.findKeyIgnoringCase(registry, QStringLiteral("abc")), std::nullopt);
 }
 
+// The server in use (asked for every "FullLink" target of a run) is worked out once for
+// each version of the file: a change to any of the three values it comes from is seen,
+// also one that keeps the file's size and an old time.
+TEST(IniConfigCache, ServerInUseFollowsEachValueItComesFrom)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("Corvane.ini"));
+    const SuiteFactory suite = iniSuiteFactory(path);
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    const QByteArray registry =
+        "[Registry]\nHKEY_CURRENT_USER\\Software\\Tervanex\\DXR\\Corvane\\User%20Server=";
+    const struct {
+        QByteArray userServer;
+        QByteArray current;
+        QByteArray fallback;
+        QString expected;
+    } cases[] = {
+        {"True_", "/srv/aa/", "/srv/bb/", QStringLiteral("/srv/aa/")},
+        {"True_", "/srv/cc/", "/srv/bb/", QStringLiteral("/srv/cc/")},
+        {"False", "/srv/cc/", "/srv/bb/", QStringLiteral("/srv/bb/")},
+        {"False", "/srv/cc/", "/srv/dd/", QStringLiteral("/srv/dd/")},
+        {"True_", "/srv/cc/", "/srv/dd/", QStringLiteral("/srv/cc/")},
+    };
+    int second = 0;
+    for (const auto& c : cases) {
+        writeFile(path, registry + c.userServer + "\n[ServerSettings]\nCurrentServer=" + c.current
+                            + "\nDefaultServer=" + c.fallback + "\n");
+        setModified(path, old.addSecs(++second));
+        EXPECT_EQ(suite.serverSettings()->GetQXServer(), c.expected)
+            << c.userServer.constData() << " " << c.current.constData() << " " << c.fallback.constData();
+        QString reference = QStringLiteral("x");
+        EXPECT_EQ(suite.favoritesStore()->GetCompleteFilePath(reference), c.expected + QLatin1Char('x'));
+    }
+}
+
 TEST(IniConfigCache, WritesOfComponentsAndOtherProcessesAreSeenByNewComponents)
 {
     test::TempDir dir;

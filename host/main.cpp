@@ -1,17 +1,8 @@
 #include "host/QxAdmin.h"
-
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "platform/MemoryTuning.h"
 
 int main(int argc, char** argv)
 {
-#if defined(__GLIBC__)
-    // glibc merges its fast bins back (malloc_consolidate) whenever a block of 64 KB or
-    // more is freed; rendering a large report frees such XPath node sets by the thousand
-    // and spent a tenth of a verification there. Without fast bins the per-thread caches
-    // still serve small blocks, and the peak stays within a megabyte.
-    mallopt(M_MXFAST, 0);
-#endif
+    qx::tuneAllocatorForLargeDocuments();
     return qx::host::toInt(qx::host::runQxAdmin(argc, argv));
 }

@@ -350,10 +350,9 @@ TEST_F(CVerifyUserFavTest, SampleStyleSheetPutsTotalsAndBadLinksFirst)
     EXPECT_EQ(html.count(QStringLiteral("Gone page")), 4);
     EXPECT_EQ(html.count(QStringLiteral("Good page")), 2);
     EXPECT_FALSE(html.contains(QStringLiteral("http://"))) << "no external resources";
-    // A browser may break a line after a hyphen: every arrow of a location is kept whole.
-    const QString arrow = QStringLiteral("<span class=\"sep\">--&gt;</span>");
-    EXPECT_TRUE(html.contains(QStringLiteral("Guide") + arrow + QStringLiteral("Intro")));
-    EXPECT_EQ(html.count(QStringLiteral("--&gt;")), html.count(arrow));
+    // A browser may break a line after a hyphen: a location's arrows show non-breaking ones.
+    EXPECT_TRUE(html.contains(QStringLiteral("Guide\u2011\u2011&gt;Intro")));
+    EXPECT_FALSE(html.contains(QStringLiteral("--&gt;")));
     EXPECT_FALSE(html.contains(QStringLiteral("https://")));
 }
 

@@ -35,8 +35,6 @@
           table.links td.path { font-family: Consolas, "DejaVu Sans Mono", monospace; font-size: 9pt; word-break: break-all; }
           tr.bad td { background: #fde8ea; }
           .status { font-weight: bold; white-space: nowrap; }
-          .sep { white-space: nowrap; }
-          .sep::after { content: "\200B"; }
           tr.bad .status { color: #b00020; }
           tr.ok .status { color: #1b6e20; }
           p.none { color: #1b6e20; font-weight: bold; }
@@ -88,30 +86,17 @@
     </html>
   </xsl:template>
 
-  <!-- A browser may break a line after any hyphen, which cut the location's arrows in
-       two: each arrow is kept whole, and a line may break after it. -->
-  <xsl:template name="location">
-    <xsl:param name="rest" select="Link_Location"/>
-    <xsl:choose>
-      <xsl:when test="contains($rest, '--&gt;')">
-        <xsl:value-of select="substring-before($rest, '--&gt;')"/>
-        <span class="sep">--&gt;</span>
-        <xsl:call-template name="location">
-          <xsl:with-param name="rest" select="substring-after($rest, '--&gt;')"/>
-        </xsl:call-template>
-      </xsl:when>
-      <xsl:otherwise><xsl:value-of select="$rest"/></xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
-
   <xsl:template name="header">
     <tr><th>Status</th><th>Location</th><th>Name</th><th>Path</th></tr>
   </xsl:template>
 
+  <!-- A browser may break a line after any hyphen, which cut the arrows between a
+       location's parts in two: its hyphens are shown as non-breaking ones (U+2011), which
+       look the same and cost no more than the plain text. -->
   <xsl:template match="QX_Link[Status = 'Bad']" mode="row">
     <tr class="bad">
       <td class="status">&#x2717; <xsl:value-of select="Status"/></td>
-      <td><xsl:call-template name="location"/></td>
+      <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
       <td><xsl:value-of select="Link_Name"/></td>
       <td class="path"><xsl:value-of select="Link_Path"/></td>
     </tr>
@@ -120,7 +105,7 @@
   <xsl:template match="QX_Link" mode="row">
     <tr class="ok">
       <td class="status"><xsl:value-of select="Status"/></td>
-      <td><xsl:call-template name="location"/></td>
+      <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
       <td><xsl:value-of select="Link_Name"/></td>
       <td class="path"><xsl:value-of select="Link_Path"/></td>
     </tr>

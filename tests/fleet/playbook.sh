@@ -14,14 +14,8 @@ set -uo pipefail
 qx_admin=$1
 playbook=$2
 sample=$3
-command -v ansible-playbook >/dev/null || { echo "SKIP: ansible-playbook is not installed (package ansible-core)"; exit 77; }
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+require ansible-playbook ansible-core
 
 # A client's suite: a copy of the sample whose stored choice is a user preferred server
 # (the sample's CD folder), so that either choice of the play changes it.

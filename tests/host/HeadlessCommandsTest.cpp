@@ -22,6 +22,7 @@ using qx::host::CommandLine;
 using qx::host::ExitCode;
 using qx::test::CapturedConsole;
 using qx::test::SampleSuite;
+using qx::test::signalWhileReadingFavorites;
 
 struct ExpectedBox {
     QString title;
@@ -54,20 +55,6 @@ QString storedCurrentServer()
 }
 
 const QString kApp = QStringLiteral("DE_VERArivurERE");
-
-// The signal arrives while the engine is being created (it asks the suite for the
-// favourites folder), that is during the run, before its first entry.
-void signalWhileReadingFavorites(int signalNumber)
-{
-    auto& creator = qx::suite::factory().favoritesFolder;
-    creator = [previous = creator, signalNumber, raised = false]() mutable {
-        // Once: a second signal is the user insisting, and ends the process.
-        if (!raised)
-            ::raise(signalNumber);
-        raised = true;
-        return previous();
-    };
-}
 
 void expectNothingFiled(const SampleSuite& s, const QString& out, const QList<QJsonObject>&)
 {

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QString>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -89,6 +90,20 @@ inline QList<QJsonObject> readDialogLog(const QString& path)
             boxes << QJsonDocument::fromJson(line).object();
     }
     return boxes;
+}
+
+// Raises `signalNumber` while the engine is being created (it asks the suite for the
+// favourites folder), that is during the run, before its first entry. Once: a second
+// signal is the user insisting, and ends the process.
+inline void signalWhileReadingFavorites(int signalNumber)
+{
+    auto& creator = suite::factory().favoritesFolder;
+    creator = [previous = creator, signalNumber, raised = false]() mutable {
+        if (!raised)
+            ::raise(signalNumber);
+        raised = true;
+        return previous();
+    };
 }
 
 }  // namespace qx::test

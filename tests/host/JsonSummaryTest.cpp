@@ -28,6 +28,7 @@ using qx::host::CommandLine;
 using qx::host::ExitCode;
 using qx::test::CapturedConsole;
 using qx::test::SampleSuite;
+using qx::test::signalWhileReadingFavorites;
 
 // The report's entries as a reader of the XML file finds them (a parser of its own, not
 // the program's).
@@ -128,19 +129,6 @@ TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
         QStringLiteral("Number of bad links found:%1\r\n").arg(report.bad.size())));
     // Still on standard error, as without --json.
     EXPECT_TRUE(console.err().contains(QLatin1String("User Favorites Verification: ")));
-}
-
-// The favourites folder is read once the engine is created: a signal then stops the run
-// at its first entry.
-void signalWhileReadingFavorites(int signalNumber)
-{
-    auto& creator = qx::suite::factory().favoritesFolder;
-    creator = [previous = creator, signalNumber, raised = false]() mutable {
-        if (!raised)
-            ::raise(signalNumber);
-        raised = true;
-        return previous();
-    };
 }
 
 TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitCode)

@@ -1,0 +1,47 @@
+// The allocator tuning must take effect where the C library has the setting: small blocks
+// freed afterwards no longer wait in glibc's fast bins.
+#include "platform/MemoryTuning.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
+namespace qx {
+namespace {
+
+#if defined(__GLIBC__) && defined(M_MXFAST)
+
+// Fast-bin blocks left after freeing many small blocks (more than the per-thread cache
+// holds) on this thread.
+size_t fastBinBlocksAfterFreeingSmallBlocks()
+{
+    std::vector<void*> blocks(256);
+    for (void*& block : blocks)
+        block = std::malloc(40);
+    for (void* block : blocks)
+        std::free(block);
+    return mallinfo2().smblks;
+}
+
+TEST(MemoryTuningTests, FastBinsAreOffAfterTuning)
+{
+    ASSERT_TRUE(tuneAllocatorForLargeDocuments());
+    EXPECT_EQ(fastBinBlocksAfterFreeingSmallBlocks(), 0u);
+}
+
+#else
+
+TEST(MemoryTuningTests, NothingToTuneElsewhere)
+{
+    EXPECT_FALSE(tuneAllocatorForLargeDocuments());
+}
+
+#endif
+
+}  // namespace
+}  // namespace qx

@@ -48,6 +48,10 @@ public:
     // that is not an element.
     void setAttribute(const QString& name, const QString& value);
     void appendChild(const Node& child);  // child must belong to the same document
+    // Appends an element of that name holding the text (taken literally) and returns it:
+    // createElement, setText and appendChild in one step, for a document built in bulk.
+    // Raises 5 for a bad name or a node that is not an element.
+    Node appendTextElement(const QString& name, const QString& text);
 
     // For the wrapper's own use.
     explicit Node(_xmlNode* node) : node_(node) {}

@@ -110,9 +110,7 @@ Node Document::selectSingleNode(const QString& xpath) const
 Node Document::createElement(const QString& name)
 {
     const Utf8 utf8(name);
-    if (name.isEmpty() || xmlValidateName(utf8.x(), 0) != 0)
-        throw Error(err::InvalidProcedureCall,
-                    classicDescription(err::InvalidProcedureCall) + QStringLiteral(": invalid element name ") + name);
+    requireElementName(name, utf8);
     NodePtr node(xmlNewDocNode(d_->doc.get(), nullptr, utf8.x(), nullptr));
     if (!node)
         throw classicError(err::OutOfMemory);

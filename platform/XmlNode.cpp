@@ -43,6 +43,12 @@ void linkLastChild(xmlNodePtr parent, xmlNodePtr node)
     parent->last = node;
 }
 
+// A node operation refused for what the nodes are.
+Error refuse(const QString& why)
+{
+    return Error(err::InvalidProcedureCall, classicDescription(err::InvalidProcedureCall) + QStringLiteral(": ") + why);
+}
+
 }  // namespace
 
 [[noreturn]] void raiseNull() { throw classicError(err::ObjectVariableNotSet); }
@@ -223,14 +229,17 @@ void Node::setAttribute(const QString& name, const QString& value)
         throw classicError(err::OutOfMemory);
 }
 
+void detail::requireElementName(const QString& name, const Utf8& utf8)
+{
+    if (name.isEmpty() || xmlValidateName(utf8.x(), 0) != 0)
+        throw Error(err::InvalidProcedureCall,
+                    classicDescription(err::InvalidProcedureCall) + QStringLiteral(": invalid element name ") + name);
+}
+
 void Node::appendChild(const Node& child)
 {
     xmlNodePtr parent = nodeOf(*this);
     xmlNodePtr node = nodeOf(child);
-    auto refuse = [](const QString& why) {
-        return Error(err::InvalidProcedureCall,
-                     classicDescription(err::InvalidProcedureCall) + QStringLiteral(": ") + why);
-    };
     if (parent->type != XML_ELEMENT_NODE && parent->type != XML_DOCUMENT_NODE)
         throw refuse(QStringLiteral("this node cannot have children"));
     if (node->type == XML_ATTRIBUTE_NODE || node->type == XML_DOCUMENT_NODE || node->type == XML_NAMESPACE_DECL)
@@ -248,6 +257,24 @@ void Node::appendChild(const Node& child)
     if (UnplacedNodes* unplaced = UnplacedNodes::of(node->doc))
         unplaced->placed(node);
     linkLastChild(parent, node);
+}
+
+Node Node::appendTextElement(const QString& name, const QString& text)
+{
+    xmlNodePtr parent = nodeOf(*this);
+    if (parent->type != XML_ELEMENT_NODE)
+        throw refuse(QStringLiteral("this node cannot have children"));
+    const Utf8 utf8Name(name);
+    requireElementName(name, utf8Name);
+    NodePtr element(xmlNewDocNode(parent->doc, nullptr, utf8Name.x(), nullptr));
+    const Utf8 utf8Text(text);
+    xmlNodePtr textNode = element ? xmlNewDocTextLen(parent->doc, utf8Text.x(), utf8Text.size()) : nullptr;
+    if (!textNode)
+        throw classicError(err::OutOfMemory);
+    linkLastChild(element.get(), textNode);
+    xmlNodePtr added = element.release();
+    linkLastChild(parent, added);
+    return Node(added);
 }
 
 }  // namespace qx::xml

@@ -3,6 +3,7 @@
 #include "FavoritesLock.h"
 #include "platform/Error.h"
 
+#include "platform/FileStamp.h"
 #include "platform/SaveFile.h"
 
 #include <QDateTime>
@@ -14,8 +15,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QVariant>
-
-#include <sys/stat.h>
 
 #include <mutex>
 #include <optional>
@@ -67,45 +66,12 @@ QHash<QString, std::optional<QString>> keptValues(const QSettings& settings)
     return keys;
 }
 
-// What tells one version of the file from another: where it lives, its size and both of
-// its times to the nanosecond. A rewrite in place, a replacement by rename, a copy that
-// keeps an older time all change at least one of them (the change time cannot be set).
-// QSettings itself takes a file as unchanged while size and the millisecond of its
-// modification time stay, so this is never staler than reading through it each time.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    static FileStamp of(const QString& path)
-    {
-        FileStamp stamp;
-        struct stat st {};
-        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-            return stamp;
-        stamp.exists = true;
-        stamp.device = st.st_dev;
-        stamp.inode = st.st_ino;
-        stamp.size = st.st_size;
-        stamp.modified = st.st_mtim;
-        stamp.changed = st.st_ctim;
-        return stamp;
-    }
-    bool operator==(const FileStamp& o) const
-    {
-        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
-               && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
-               && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-    }
-};
-
 // The values read from each configuration file, for as long as the file stays the same.
 // Components are created for every call and read a value or two each: without this, a
 // verification run parsed the file anew for every target. One stat() per read checks
-// that another process (or another component) has not changed it since.
+// that another process (or another component) has not changed it since. QSettings itself
+// takes a file as unchanged while its size and the millisecond of its modification time
+// stay, so this is never staler than reading through it each time.
 class ValueCache {
 public:
     static ValueCache& instance()
@@ -115,19 +81,32 @@ public:
     }
 
     // The value of `key` in `path`, read through `read` when not known for this version.
+    // Derived values (worked out from others) are kept apart from the file's keys.
     template <class Read>
-    std::optional<QString> value(const QString& path, const QString& key, Read read)
+    std::optional<QString> value(const QString& path, const QString& key, Read read, bool derived = false)
     {
-        const FileStamp stamp = FileStamp::of(path);
+        // Asked for every target of a run: one look under the lock, the file's name
+        // encoded once rather than for every read.
+        QByteArray encoded;
+        FileStamp known;
+        std::optional<std::optional<QString>> cached;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             const auto file = files_.constFind(path);
-            if (file != files_.cend() && file->stamp == stamp) {
-                const auto known = file->values.constFind(key);
-                if (known != file->values.cend())
-                    return *known;
+            if (file != files_.cend()) {
+                encoded = file->encodedPath;
+                known = file->stamp;
+                const auto& values = derived ? file->derivedValues : file->values;
+                const auto found = values.constFind(key);
+                if (found != values.cend())
+                    cached = *found;
+            } else {
+                encoded = QFile::encodeName(path);
             }
         }
+        const FileStamp stamp = FileStamp::ofEncoded(encoded);
+        if (cached && stamp == known)
+            return *cached;
         // Read after the stamp was taken: the value is at least as new as the stamp, so
         // a change in between shows up as a new stamp at the next read.
         std::optional<QString> result = read();
@@ -136,11 +115,11 @@ public:
         if (file == files_.end()) {
             if (files_.size() >= kMaxFiles)
                 files_.clear();
-            file = files_.insert(path, File{stamp, {}});
+            file = files_.insert(path, File{encoded, stamp, {}, {}});
         } else if (!(file->stamp == stamp)) {
-            *file = File{stamp, {}};
+            *file = File{encoded, stamp, {}, {}};
         }
-        file->values.insert(key, result);
+        (derived ? file->derivedValues : file->values).insert(key, result);
         return result;
     }
 
@@ -152,8 +131,10 @@ public:
 
 private:
     struct File {
+        QByteArray encodedPath;
         FileStamp stamp;
         QHash<QString, std::optional<QString>> values;
+        QHash<QString, std::optional<QString>> derivedValues;
     };
     static constexpr qsizetype kMaxFiles = 16;
 
@@ -311,12 +292,10 @@ std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, co
 
 QString IniConfig::derived(const QString& name, const std::function<QString()>& compute) const
 {
-    // Under a name that neither a key nor a key search can have. The values `compute`
-    // reads are read after this file's stamp was taken, so the result is at least as new
-    // as the stamp it is kept under.
-    const QString cacheKey = QLatin1Char('\r') + name;
+    // The values `compute` reads are read after this file's stamp was taken, so the
+    // result is at least as new as the stamp it is kept under.
     return ValueCache::instance()
-        .value(path_, cacheKey, [&]() -> std::optional<QString> { return compute(); })
+        .value(path_, name, [&]() -> std::optional<QString> { return compute(); }, true)
         .value_or(QString());
 }
 

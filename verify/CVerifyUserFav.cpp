@@ -67,18 +67,24 @@ void increment(qint16& counter)
 
 // The document type of a path: the three characters after its last ".", or its first
 // three characters when it has no ".".
-QString documentType(const QString& path)
+QStringView documentType(QStringView path)
 {
     const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? path.left(3) : path.mid(dot + 1, 3);
+    return dot < 0 ? path.left(3) : path.mid(dot + 1).left(3);
 }
 
-// A reference that needs no joining: a share ("\\"), a drive or scheme (":"), an address
+// Whether a document type is "htm" in any letter case.
+bool isHtm(QStringView type)
+{
+    return type.compare(u"htm", Qt::CaseInsensitive) == 0;
+}
+
+// A reference that needs no joining: a share ("\\\\"), a drive or scheme (":"), an address
 // ("//"), or, on this platform, an absolute path.
 bool isCompleteReference(const QString& reference)
 {
-    return reference.contains(QLatin1String("\\\\")) || reference.contains(QLatin1Char(':')) ||
-           reference.contains(QLatin1String("//")) || reference.startsWith(QLatin1Char('/'));
+    return reference.contains(u"\\\\") || reference.contains(QLatin1Char(':')) || reference.contains(u"//")
+           || reference.startsWith(QLatin1Char('/'));
 }
 
 // Whether the first ".html", ".htm", ".xml" or ".pdf" in the lower-case link ends it. For
@@ -290,14 +296,14 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     // The report tells where the tested file lies on this machine, not how the favourites
     // spell it: a path a reader can paste into a file manager.
     const QString shownPath = fs().displayPath(targetPath);
-    Node link = mReportDoc->createElement(QStringLiteral("QX_Link"));
-    const std::pair<const char*, const QString*> children[] = {
-        {"Link_Location", &location}, {"Link_Name", &linkName}, {"Link_Path", &shownPath}, {"Status", &status}};
-    for (const auto& [tag, text] : children) {
-        Node child = mReportDoc->createElement(QLatin1String(tag));
-        child.setText(*text);
-        link.appendChild(child);
-    }
+    static const QString kLink = QStringLiteral("QX_Link"), kLocation = QStringLiteral("Link_Location"),
+                         kName = QStringLiteral("Link_Name"), kPath = QStringLiteral("Link_Path"),
+                         kStatus = QStringLiteral("Status");
+    Node link = mReportDoc->createElement(kLink);
+    link.appendTextElement(kLocation, location);
+    link.appendTextElement(kName, linkName);
+    link.appendTextElement(kPath, shownPath);
+    link.appendTextElement(kStatus, status);
     return link;
 }
 
@@ -306,22 +312,22 @@ QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& file
 {
     QString path;
     qx::reportErrors(reporter().withText(1012, QStringLiteral("CVerifyUserFav::GetFilepath")), [&] {
-        QString docType;
+        bool htm = false;
         if (linkType == kFullLink) {
             QString reference = fileReference;
             path = qx::suite::createFavoritesStore()->GetCompleteFilePath(reference);
-            docType = documentType(path);
+            htm = isHtm(documentType(path));
         } else if (isCompleteReference(fileReference)) {
             path = fileReference;
-            docType = linkType;
+            htm = isHtm(linkType);
         } else {
             // A relative "xml" reference is joined like any other: the favourites keep such
             // files beside QX_TOC.xml, so no second copy of the last component is added.
-            docType = documentType(fileReference);
+            htm = isHtm(documentType(fileReference));
             path = GetFavBookPath(fileReference);
         }
 
-        if (docType.toLower() == QLatin1String("htm") && !path.isEmpty())
+        if (htm && !path.isEmpty())
             path.chop(funReturnBookmark(path).size());
     });
     return path;

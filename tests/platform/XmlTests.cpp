@@ -346,6 +346,33 @@ TEST(Xml, BuildEditAndSaveAtomically)
     EXPECT_TRUE(test::TempDir::read(path).contains("<Replaced/>"));
 }
 
+TEST(Xml, TextElementsInOneStepAreTheThreeStepOnes)
+{
+    // Every text a report holds: plain, empty, markup, non-ASCII, longer than a short buffer.
+    const QString texts[] = {QStringLiteral("plain"), QString(), QStringLiteral("a & <b> ]]> &amp; \"q\""),
+                             QStringLiteral("Überblick \u00e9\u4e2d"), QString(300, QLatin1Char('x'))};
+    Document stepwise, oneStep;
+    ASSERT_TRUE(stepwise.loadXml("<Root/>"));
+    ASSERT_TRUE(oneStep.loadXml("<Root/>"));
+    for (const QString& text : texts) {
+        Node child = stepwise.createElement(QStringLiteral("Link_Name"));
+        child.setText(text);
+        stepwise.documentElement().appendChild(child);
+        const Node added = oneStep.documentElement().appendTextElement(QStringLiteral("Link_Name"), text);
+        EXPECT_EQ(added.text(), text.trimmed());
+    }
+    EXPECT_EQ(oneStep.toXml(), stepwise.toXml());
+
+    Node root = oneStep.documentElement();
+    EXPECT_EQ(errorNumberOf([&] { root.appendTextElement(QStringLiteral("bad name"), QStringLiteral("x")); }),
+              err::InvalidProcedureCall);
+    Node text = oneStep.selectSingleNode(QStringLiteral("/Root/Link_Name/text()"));
+    EXPECT_EQ(errorNumberOf([&] { text.appendTextElement(QStringLiteral("Name"), QStringLiteral("x")); }),
+              err::InvalidProcedureCall);
+    EXPECT_EQ(errorNumberOf([] { Node().appendTextElement(QStringLiteral("Name"), QStringLiteral("x")); }),
+              err::ObjectVariableNotSet);
+}
+
 TEST(Xml, SetAttributeSetsReplacesAndEscapes)
 {
     Document doc;

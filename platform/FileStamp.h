@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+namespace qx {
+
+// What tells one version of a file from another: where it lives, its size and both of its
+// times to the nanosecond. A rewrite in place, a replacement by rename, a copy that keeps
+// an older time all change at least one of them (the change time cannot be set).
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    qint64 changedSeconds = 0;
+    qint64 changedNanoseconds = 0;
+
+    // The stamp of the file at a host path, links followed; a stamp that does not exist
+    // when nothing can be found there.
+    static FileStamp of(const QString& hostPath);
+    // The same for a path already in the file system's encoding (QFile::encodeName).
+    static FileStamp ofEncoded(const QByteArray& encodedPath);
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+}  // namespace qx

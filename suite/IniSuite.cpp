@@ -43,7 +43,9 @@ SuiteFactory iniFactory(std::function<QString()> configPath)
 
 }  // namespace
 
-QString defaultConfigPath()
+namespace {
+
+QString configPathFromEnvironment()
 {
     const QString explicitPath = qEnvironmentVariable("QX_SUITE_CONFIG");
     if (!explicitPath.isEmpty())
@@ -52,6 +54,27 @@ QString defaultConfigPath()
     if (configHome.isEmpty() || !QDir::isAbsolutePath(configHome))
         configHome = QDir::homePath() + QStringLiteral("/.config");
     return configHome + QStringLiteral("/Tervanex/Corvane.ini");
+}
+
+}  // namespace
+
+QString defaultConfigPath()
+{
+    // Asked for every component made, i.e. for every target of a run: worked out again
+    // only when a variable it depends on has changed (reading them as bytes costs a
+    // tenth of making their texts).
+    struct Known {
+        bool valid = false;
+        QByteArray config, configHome, home;
+        QString path;
+    };
+    thread_local Known known;
+    QByteArray config = qgetenv("QX_SUITE_CONFIG");
+    QByteArray configHome = config.isEmpty() ? qgetenv("XDG_CONFIG_HOME") : QByteArray();
+    QByteArray home = config.isEmpty() ? qgetenv("HOME") : QByteArray();
+    if (!known.valid || config != known.config || configHome != known.configHome || home != known.home)
+        known = {true, std::move(config), std::move(configHome), std::move(home), configPathFromEnvironment()};
+    return known.path;
 }
 
 SuiteFactory iniSuiteFactory(const QString& configPath)

@@ -81,10 +81,18 @@ bool isHtm(QStringView type)
 
 // A reference that needs no joining: a share ("\\\\"), a drive or scheme (":"), an address
 // ("//"), or, on this platform, an absolute path.
-bool isCompleteReference(const QString& reference)
+bool isCompleteReference(QStringView reference)
 {
-    return reference.contains(u"\\\\") || reference.contains(QLatin1Char(':')) || reference.contains(u"//")
-           || reference.startsWith(QLatin1Char('/'));
+    if (reference.startsWith(u'/'))
+        return true;
+    // One pass for the three marks: asked for every relative target of a run.
+    QChar previous;
+    for (const QChar c : reference) {
+        if (c == u':' || ((c == u'\\' || c == u'/') && c == previous))
+            return true;
+        previous = c;
+    }
+    return false;
 }
 
 // Whether the first ".html", ".htm", ".xml" or ".pdf" in the lower-case link ends it. For

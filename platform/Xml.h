@@ -103,9 +103,12 @@ public:
     QByteArray transformNode(const Document& stylesheet, const ReadLimits& limits = {}) const;
     // The same, handing the page over as soon as it is complete, before the memory of a
     // large transformation is freed (a good part of its time); the call returns once that
-    // is done, and this document must stay unchanged until then.
+    // is done. This document must stay alive and unchanged until sourceRead is called,
+    // once the transformation has read it for the last time (before the page is written
+    // out), or until the call returns when it fails before that.
     void transformNode(const Document& stylesheet, const ReadLimits& limits,
-                       const std::function<void(QByteArray)>& page) const;
+                       const std::function<void(QByteArray)>& page,
+                       const std::function<void()>& sourceRead = {}) const;
 
     // The host path the document was loaded from (empty when loaded from memory).
     QString sourcePath() const;

@@ -13,6 +13,7 @@
 #include <libxslt/xsltutils.h>
 
 #include <filesystem>
+#include <utility>
 #include <mutex>
 
 namespace qx::xml {
@@ -185,11 +186,14 @@ bool stripsSpace(xsltStylesheetPtr style)
 class OrderCacheCleaner {
 public:
     explicit OrderCacheCleaner(xmlDocPtr doc) : doc_(doc) {}
-    ~OrderCacheCleaner()
+    ~OrderCacheCleaner() { clean(); }
+    // Clears the numbers now (once).
+    void clean()
     {
         if (!doc_)
             return;
-        xmlNodePtr node = doc_->children;
+        const xmlDocPtr doc = std::exchange(doc_, nullptr);
+        xmlNodePtr node = doc->children;
         while (node) {
             if (node->type == XML_ELEMENT_NODE) {
                 node->content = nullptr;
@@ -200,7 +204,7 @@ public:
             }
             while (node && !node->next) {
                 node = node->parent;
-                if (node == reinterpret_cast<xmlNodePtr>(doc_))
+                if (node == reinterpret_cast<xmlNodePtr>(doc))
                     return;
             }
             if (node)
@@ -271,7 +275,8 @@ QByteArray Document::transformNode(const Document& stylesheet, const ReadLimits&
 }
 
 void Document::transformNode(const Document& stylesheet, const ReadLimits& limits,
-                             const std::function<void(QByteArray)>& deliver) const
+                             const std::function<void(QByteArray)>& deliver,
+                             const std::function<void()>& sourceRead) const
 {
     MessageLog messages;
     auto fail = [&messages](const QString& reason) {
@@ -341,7 +346,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
             copy->_private = nullptr;
             source = copy.get();
         }
-        const OrderCacheCleaner cleaner(copy ? nullptr : source);
+        OrderCacheCleaner cleaner(copy ? nullptr : source);
 
         TransformContextPtr ctxt(xsltNewTransformContext(style.get(), source));
         if (!ctxt)
@@ -360,9 +365,16 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         budget.transform = ctxt.get();
         DocPtr result(xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, ctxt.get()));
         budget.transform = nullptr;
+        const bool transformed = result && ctxt->state == XSLT_STATE_OK;
+        // Writing the page out needs the result and the sheet only: the context (and what
+        // it keeps of the source) goes now, and the source is free to go too.
+        ctxt.reset();
+        cleaner.clean();
+        if (sourceRead)
+            sourceRead();
         if (budget.exceeded)
             throw fail(overBudget);
-        if (!result || ctxt->state != XSLT_STATE_OK)
+        if (!transformed)
             throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
 
         page = serialiseResult(result.get(), style.get(), limits.fileSize);
@@ -372,7 +384,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
             throw fail(QStringLiteral("the page would be larger than %1, the most that is written")
                            .arg(sizeText(limits.fileSize)));
         deliver(std::move(page.bytes));
-    }  // the result, the context and the compiled sheet are freed here
+    }  // the result and the compiled sheet are freed here
 }
 
 }  // namespace qx::xml

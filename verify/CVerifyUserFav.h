@@ -59,6 +59,7 @@ public:
     const QString& reportTarget() const { return mReportTarget; }
     qint16 badLinkCount() const { return mBadLinkCount; }
     bool hasTocDocument() const { return mTOCDoc != nullptr; }
+    // The report document is there from construction until its page is rendered.
     bool hasReportDocument() const { return mReportDoc != nullptr; }
     // The viewer's command line as typed (composed when the viewer is started; for logs).
     const QString& viewerCommandLine() const { return mViewerCommandLine; }
@@ -130,7 +131,8 @@ private:
     QString mReportFileName;
     std::unique_ptr<qx::xml::Document> mTOCDoc;
     std::unique_ptr<qx::xml::Document> mReportDoc;
-    // The page being rendered while the report is saved; reads mReportDoc until reset.
+    // The page being rendered while the report is saved; reads mReportDoc until it says
+    // it is done with it.
     std::unique_ptr<ReportRendering> rendering_;
     QString mReportTarget;
     qint16 mBadLinkCount = 0;

@@ -95,10 +95,16 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
     return qx::reportErrors(reporter().withText(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML")), [&] {
         const QString xslPath = GetXslPath();
         // The page started while the report was saved serves when it used the same sheet.
-        const QByteArray html = rendering_ && rendering_->sheetPath() == xslPath
-                                    ? rendering_->take()
-                                    : ReportRendering::render(*mReportDoc, fs().hostPath(xslPath),
-                                                              fs().displayPath(xslPath), limits());
+        // The saved report is read by nothing else: it is freed as soon as the sheet is
+        // done with it, while the other thread writes the page out.
+        QByteArray html;
+        if (rendering_ && rendering_->sheetPath() == xslPath) {
+            rendering_->waitUntilReportRead();
+            mReportDoc.reset();
+            html = rendering_->take();
+        } else {
+            html = ReportRendering::render(*mReportDoc, fs().hostPath(xslPath), fs().displayPath(xslPath), limits());
+        }
         requireInsideFavorites(htmlPath());
         fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
     });

@@ -12,7 +12,13 @@ ReportRendering::ReportRendering(const qx::xml::Document& report, QString sheetP
     thread_ = std::thread([this, &report, hostPath = std::move(hostPath), shownPath = std::move(shownPath), limits] {
         try {
             qx::xml::Document sheet = loadSheet(hostPath, shownPath, limits);
-            report.transformNode(sheet, limits, [this](QByteArray page) { finish(std::move(page), nullptr); });
+            report.transformNode(
+                sheet, limits, [this](QByteArray page) { finish(std::move(page), nullptr); },
+                [this] {
+                    const std::lock_guard<std::mutex> lock(mutex_);
+                    reportRead_ = true;
+                    finished_.notify_all();
+                });
         } catch (...) {
             finish({}, std::current_exception());
         }
@@ -34,6 +40,12 @@ void ReportRendering::finish(QByteArray page, std::exception_ptr error)
     error_ = std::move(error);
     done_ = true;
     finished_.notify_all();
+}
+
+void ReportRendering::waitUntilReportRead()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [this] { return reportRead_ || done_; });
 }
 
 QByteArray ReportRendering::take()

@@ -18,8 +18,8 @@
 // names the same style sheet; until then nothing is written and nothing is shown.
 class ReportRendering {
 public:
-    // Starts rendering `report`, which must stay unchanged and alive until take() or
-    // the destructor. sheetPath is the path as composed, hostPath the file to read,
+    // Starts rendering `report`, which must stay unchanged and alive until
+    // waitUntilReportRead(), take() or the destructor. sheetPath is the path as composed, hostPath the file to read,
     // shownPath the path an error names.
     ReportRendering(const qx::xml::Document& report, QString sheetPath, QString hostPath, QString shownPath,
                     const qx::ReadLimits& limits);
@@ -30,6 +30,9 @@ public:
     ReportRendering& operator=(const ReportRendering&) = delete;
 
     const QString& sheetPath() const { return sheetPath_; }
+    // Waits until the style sheet has read the report for the last time (or rendering
+    // ended without the page): the report may be freed then, while the page is written out.
+    void waitUntilReportRead();
     // Waits for the page (not for the freeing after it); raises what rendering raised.
     QByteArray take();
 
@@ -48,6 +51,7 @@ private:
     std::mutex mutex_;
     std::condition_variable finished_;
     bool done_ = false;
+    bool reportRead_ = false;
     QByteArray page_;
     std::exception_ptr error_;
     std::thread thread_;

@@ -60,6 +60,48 @@ TEST(Xslt, TransformLeavesTheSourceDocumentAlone)
     EXPECT_TRUE(report.toXml().contains("<a>   </a>"));
 }
 
+TEST(Xslt, TheSourceMayGoOnceItIsReadBeforeThePageIsWritten)
+{
+    // A caller frees (here: replaces) the source as soon as it is told, while the page is
+    // still being written out; the page is whole, and the source's selections still work
+    // afterwards (the order numbers libxslt wrote into it are gone).
+    Document style;
+    ASSERT_TRUE(style.loadXml(sheet("<xsl:template match=\"/\"><ul><xsl:for-each select=\"//QX_Link\">"
+                                    "<li><xsl:value-of select=\"Link_Name\"/></li></xsl:for-each></ul></xsl:template>")));
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        Document report;
+        ASSERT_TRUE(report.loadXml(kReport));
+        QStringList events;
+        QByteArray page;
+        report.transformNode(
+            style, {},
+            [&](QByteArray p) {
+                events << QStringLiteral("page");
+                page = std::move(p);
+            },
+            [&] {
+                events << QStringLiteral("read");
+                if (replace) {
+                    ASSERT_TRUE(report.loadXml("<QX_VerifyReport/>"));
+                }
+            });
+        EXPECT_EQ(events, (QStringList{QStringLiteral("read"), QStringLiteral("page")}));
+        EXPECT_TRUE(page.contains("<li>Guide</li>") && page.contains("<li>Gone</li>")) << page.constData();
+        if (!replace) {
+            EXPECT_EQ(report.selectSingleNode(QStringLiteral("(//Link_Name)[2]")).text(), QStringLiteral("Gone"));
+        }
+    }
+    // A transformation that fails still says when it is done with the source.
+    Document failing;
+    ASSERT_TRUE(failing.loadXml(sheet("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">no</xsl:message></xsl:template>")));
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    bool read = false;
+    EXPECT_THROW(report.transformNode(failing, {}, [](QByteArray) {}, [&] { read = true; }), Error);
+    EXPECT_TRUE(read);
+}
+
 TEST(Xslt, HostileSheetsAreRefusedAndWriteNothing)
 {
     test::TempDir dir;

@@ -79,7 +79,7 @@ bool isHtm(QStringView type)
     return type.compare(u"htm", Qt::CaseInsensitive) == 0;
 }
 
-// A reference that needs no joining: a share ("\\\\"), a drive or scheme (":"), an address
+// A reference that needs no joining: a share ("\\"), a drive or scheme (":"), an address
 // ("//"), or, on this platform, an absolute path.
 bool isCompleteReference(QStringView reference)
 {

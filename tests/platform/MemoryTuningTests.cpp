@@ -28,8 +28,19 @@ size_t fastBinBlocksAfterFreeingSmallBlocks()
     return mallinfo2().smblks;
 }
 
+// A sanitizer brings its own allocator, which has no fast bins to turn off.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kOwnAllocator = true;
+#elif defined(__has_feature)
+constexpr bool kOwnAllocator = __has_feature(address_sanitizer) || __has_feature(memory_sanitizer);
+#else
+constexpr bool kOwnAllocator = false;
+#endif
+
 TEST(MemoryTuningTests, FastBinsAreOffAfterTuning)
 {
+    if (kOwnAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator has nothing to tune";
     ASSERT_TRUE(tuneAllocatorForLargeDocuments());
     EXPECT_EQ(fastBinBlocksAfterFreeingSmallBlocks(), 0u);
 }

@@ -13,8 +13,8 @@
 #include <libxslt/xsltutils.h>
 
 #include <filesystem>
-#include <utility>
 #include <mutex>
+#include <utility>
 
 namespace qx::xml {
 

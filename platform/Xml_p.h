@@ -234,11 +234,11 @@ inline xmlNodePtr nodeOf(const Node& n)
 // The first node the XPath expression selects from `context`; null Node when none.
 Node selectFrom(xmlDocPtr doc, xmlNodePtr context, const QString& xpath);
 
-// Elements made by createElement and not yet placed in a tree; the document frees them
-// with itself. Reached from a node through its document's _private pointer.
 // Raises 5 unless `name` (and its UTF-8 form) is a valid element name.
 void requireElementName(const QString& name, const Utf8& utf8);
 
+// Elements made by createElement and not yet placed in a tree; the document frees them
+// with itself. Reached from a node through its document's _private pointer.
 struct UnplacedNodes {
     std::vector<NodePtr> nodes;
 

@@ -16,7 +16,7 @@ Document::Impl::~Impl() { release(); }
 
 void Document::Impl::release()
 {
-    unplaced.freeAll();
+    state.freeAll();
     if (doc)
         doc->_private = nullptr;
     doc.reset();
@@ -54,7 +54,7 @@ void Document::Impl::adopt(DocPtr d)
     doc = std::move(d);
     if (!doc)
         throw classicError(err::OutOfMemory);
-    doc->_private = &unplaced;
+    doc->_private = &state;
 }
 
 Document::Document() : d_(std::make_unique<Impl>()) { initialiseLibraries(); }
@@ -115,7 +115,7 @@ Node Document::createElement(const QString& name)
     if (!node)
         throw classicError(err::OutOfMemory);
     xmlNodePtr created = node.get();
-    d_->unplaced.nodes.push_back(std::move(node));
+    d_->state.nodes.push_back(std::move(node));
     return Node(created);
 }
 

@@ -53,9 +53,35 @@ Error refuse(const QString& why)
 
 [[noreturn]] void raiseNull() { throw classicError(err::ObjectVariableNotSet); }
 
+void clearStaleOrderNumbers(xmlDocPtr doc)
+{
+    DocumentState* state = DocumentState::of(doc);
+    if (!state || !state->orderNumbersStale)
+        return;
+    state->orderNumbersStale = false;
+    xmlNodePtr node = doc->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE) {
+            node->content = nullptr;
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node == reinterpret_cast<xmlNodePtr>(doc))
+                return;
+        }
+        if (node)
+            node = node->next;
+    }
+}
+
 Node selectFrom(xmlDocPtr doc, xmlNodePtr context, const QString& xpath)
 {
     initialiseLibraries();
+    clearStaleOrderNumbers(doc);
     MessageLog messages;
     MessageScope scope(messages);
     XPathContextPtr ctx(xmlXPathNewContext(doc));
@@ -254,8 +280,8 @@ void Node::appendChild(const Node& child)
         && xmlDocGetRootElement(parent->doc) != nullptr)
         throw refuse(QStringLiteral("the document already has a document element"));
     xmlUnlinkNode(node);
-    if (UnplacedNodes* unplaced = UnplacedNodes::of(node->doc))
-        unplaced->placed(node);
+    if (DocumentState* state = DocumentState::of(node->doc))
+        state->placed(node);
     linkLastChild(parent, node);
 }
 

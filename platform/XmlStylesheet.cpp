@@ -179,45 +179,6 @@ bool stripsSpace(xsltStylesheetPtr style)
     return false;
 }
 
-// libxslt numbers the elements of its source for fast sorting (a negative number in the
-// otherwise unused content field of each element). Once the document changes, the
-// numbers would be stale and order later selections wrongly: they go when the
-// transformation ends, failed or not.
-class OrderCacheCleaner {
-public:
-    explicit OrderCacheCleaner(xmlDocPtr doc) : doc_(doc) {}
-    ~OrderCacheCleaner() { clean(); }
-    // Clears the numbers now (once).
-    void clean()
-    {
-        if (!doc_)
-            return;
-        const xmlDocPtr doc = std::exchange(doc_, nullptr);
-        xmlNodePtr node = doc->children;
-        while (node) {
-            if (node->type == XML_ELEMENT_NODE) {
-                node->content = nullptr;
-                if (node->children) {
-                    node = node->children;
-                    continue;
-                }
-            }
-            while (node && !node->next) {
-                node = node->parent;
-                if (node == reinterpret_cast<xmlNodePtr>(doc))
-                    return;
-            }
-            if (node)
-                node = node->next;
-        }
-    }
-    OrderCacheCleaner(const OrderCacheCleaner&) = delete;
-    OrderCacheCleaner& operator=(const OrderCacheCleaner&) = delete;
-
-private:
-    xmlDocPtr doc_;
-};
-
 // About how many bytes the document would take as text: the scale against which the
 // memory of a transformation is measured. One walk, no allocation.
 qint64 textSize(xmlDocPtr doc)
@@ -293,6 +254,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
     if (isEmpty())
         throw fail(QStringLiteral("the document is empty"));
 
+    clearStaleOrderNumbers(d_->doc.get());  // libxslt keeps numbers it finds
     xsltSecurityPrefs* prefs = transformSecurityPrefs();
     if (!prefs)
         throw classicError(err::OutOfMemory);
@@ -346,7 +308,12 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
             copy->_private = nullptr;
             source = copy.get();
         }
-        OrderCacheCleaner cleaner(copy ? nullptr : source);
+        // libxslt numbers the source's elements as it starts; the numbers go before the
+        // document's next selection.
+        if (!copy) {
+            if (DocumentState* state = DocumentState::of(source))
+                state->orderNumbersStale = true;
+        }
 
         TransformContextPtr ctxt(xsltNewTransformContext(style.get(), source));
         if (!ctxt)
@@ -369,7 +336,6 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         // Writing the page out needs the result and the sheet only: the context (and what
         // it keeps of the source) goes now, and the source is free to go too.
         ctxt.reset();
-        cleaner.clean();
         if (sourceRead)
             sourceRead();
         if (budget.exceeded)

@@ -234,15 +234,25 @@ inline xmlNodePtr nodeOf(const Node& n)
 // The first node the XPath expression selects from `context`; null Node when none.
 Node selectFrom(xmlDocPtr doc, xmlNodePtr context, const QString& xpath);
 
+// libxslt numbers the elements of its source for fast sorting (a negative number in the
+// otherwise unused content field of each element). Once the document changes, the numbers
+// would be stale and order later selections wrongly, so a transformation marks its source
+// and the next selection clears them first (one walk of the tree, left out altogether
+// when the document is freed before that).
+void clearStaleOrderNumbers(xmlDocPtr doc);
+
 // Raises 5 unless `name` (and its UTF-8 form) is a valid element name.
 void requireElementName(const QString& name, const Utf8& utf8);
 
-// Elements made by createElement and not yet placed in a tree; the document frees them
-// with itself. Reached from a node through its document's _private pointer.
-struct UnplacedNodes {
+// What a document of ours keeps beside libxml2's tree, reached from a node through its
+// document's _private pointer: the elements made by createElement and not yet placed in
+// a tree (the document frees them with itself), and whether the element numbers a
+// transformation left in the tree are still to be cleared.
+struct DocumentState {
     std::vector<NodePtr> nodes;
+    bool orderNumbersStale = false;
 
-    static UnplacedNodes* of(xmlDocPtr doc) { return doc ? static_cast<UnplacedNodes*>(doc->_private) : nullptr; }
+    static DocumentState* of(xmlDocPtr doc) { return doc ? static_cast<DocumentState*>(doc->_private) : nullptr; }
     // The node is in a tree now, which owns it.
     void placed(xmlNodePtr node)
     {
@@ -266,7 +276,7 @@ struct Document::Impl {
     QString error;
     QString refusal;
     QString path;
-    detail::UnplacedNodes unplaced;
+    detail::DocumentState state;
 
     Impl();
     ~Impl();

@@ -1,17 +1,10 @@
 #include "FileStamp.h"
 
-#include <QFile>
-
 #include <sys/stat.h>
 
 namespace qx {
 
-FileStamp FileStamp::of(const QString& hostPath)
-{
-    return ofEncoded(QFile::encodeName(hostPath));
-}
-
-FileStamp FileStamp::ofEncoded(const QByteArray& encodedPath)
+FileStamp FileStamp::of(const QByteArray& encodedPath)
 {
     FileStamp stamp;
     struct stat st {};

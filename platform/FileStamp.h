@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QString>
 #include <QtGlobal>
 
 namespace qx {
@@ -19,11 +18,10 @@ struct FileStamp {
     qint64 changedSeconds = 0;
     qint64 changedNanoseconds = 0;
 
-    // The stamp of the file at a host path, links followed; a stamp that does not exist
-    // when nothing can be found there.
-    static FileStamp of(const QString& hostPath);
-    // The same for a path already in the file system's encoding (QFile::encodeName).
-    static FileStamp ofEncoded(const QByteArray& encodedPath);
+    // The stamp of the file at a host path in the file system's encoding
+    // (QFile::encodeName), links followed; a stamp that does not exist when nothing can
+    // be found there.
+    static FileStamp of(const QByteArray& encodedPath);
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };

@@ -14,7 +14,6 @@
 
 #include <filesystem>
 #include <mutex>
-#include <utility>
 
 namespace qx::xml {
 

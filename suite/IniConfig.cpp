@@ -104,7 +104,7 @@ public:
                 encoded = QFile::encodeName(path);
             }
         }
-        const FileStamp stamp = FileStamp::ofEncoded(encoded);
+        const FileStamp stamp = FileStamp::of(encoded);
         if (cached && stamp == known)
             return *cached;
         // Read after the stamp was taken: the value is at least as new as the stamp, so

@@ -59,23 +59,10 @@ void clearStaleOrderNumbers(xmlDocPtr doc)
     if (!state || !state->orderNumbersStale)
         return;
     state->orderNumbersStale = false;
-    xmlNodePtr node = doc->children;
-    while (node) {
-        if (node->type == XML_ELEMENT_NODE) {
+    forEachNode(doc, [](xmlNodePtr node) {
+        if (node->type == XML_ELEMENT_NODE)
             node->content = nullptr;
-            if (node->children) {
-                node = node->children;
-                continue;
-            }
-        }
-        while (node && !node->next) {
-            node = node->parent;
-            if (node == reinterpret_cast<xmlNodePtr>(doc))
-                return;
-        }
-        if (node)
-            node = node->next;
-    }
+    });
 }
 
 Node selectFrom(xmlDocPtr doc, xmlNodePtr context, const QString& xpath)

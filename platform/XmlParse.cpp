@@ -201,50 +201,38 @@ void expandAttributeReferences(xmlDocPtr doc)
 {
     if (!doc->intSubset || !doc->intSubset->entities)
         return;
-    xmlNodePtr node = doc->children;
-    while (node) {
-        if (node->type == XML_ELEMENT_NODE) {
-            for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
-                bool refers = false;
-                for (xmlNodePtr part = attr->children; part && !refers; part = part->next)
-                    refers = part->type == XML_ENTITY_REF_NODE;
-                if (!refers)
-                    continue;
-                QByteArray value;
-                for (xmlNodePtr part = attr->children; part; part = part->next) {
-                    if (part->type == XML_TEXT_NODE && part->content) {
-                        value += reinterpret_cast<const char*>(part->content);
-                    } else if (part->type == XML_ENTITY_REF_NODE) {
-                        xmlEntityPtr entity = xmlGetDocEntity(doc, part->name);
-                        QByteArray text = entity && entity->content ? QByteArray(reinterpret_cast<const char*>(entity->content)) : QByteArray();
-                        for (char& c : text) {
-                            if (c == '\t' || c == '\n' || c == '\r')
-                                c = ' ';
-                        }
-                        value += text;
-                    }
-                }
-                xmlNodePtr text = xmlNewDocTextLen(doc, X(value), int(value.size()));
-                if (!text)
-                    throw classicError(err::OutOfMemory);
-                xmlFreeNodeList(attr->children);
-                text->parent = reinterpret_cast<xmlNodePtr>(attr);
-                attr->children = text;
-                attr->last = text;
-            }
-            if (node->children) {
-                node = node->children;
+    forEachNode(doc, [doc](xmlNodePtr node) {
+        if (node->type != XML_ELEMENT_NODE)
+            return;
+        for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
+            bool refers = false;
+            for (xmlNodePtr part = attr->children; part && !refers; part = part->next)
+                refers = part->type == XML_ENTITY_REF_NODE;
+            if (!refers)
                 continue;
+            QByteArray value;
+            for (xmlNodePtr part = attr->children; part; part = part->next) {
+                if (part->type == XML_TEXT_NODE && part->content) {
+                    value += reinterpret_cast<const char*>(part->content);
+                } else if (part->type == XML_ENTITY_REF_NODE) {
+                    xmlEntityPtr entity = xmlGetDocEntity(doc, part->name);
+                    QByteArray text = entity && entity->content ? QByteArray(reinterpret_cast<const char*>(entity->content)) : QByteArray();
+                    for (char& c : text) {
+                        if (c == '\t' || c == '\n' || c == '\r')
+                            c = ' ';
+                    }
+                    value += text;
+                }
             }
+            xmlNodePtr text = xmlNewDocTextLen(doc, X(value), int(value.size()));
+            if (!text)
+                throw classicError(err::OutOfMemory);
+            xmlFreeNodeList(attr->children);
+            text->parent = reinterpret_cast<xmlNodePtr>(attr);
+            attr->children = text;
+            attr->last = text;
         }
-        while (node && !node->next) {
-            node = node->parent;
-            if (node == reinterpret_cast<xmlNodePtr>(doc))
-                return;
-        }
-        if (node)
-            node = node->next;
-    }
+    });
 }
 
 // libxml2 writes a namespace name back between quotes as it stands: a "<" in it (read as

@@ -183,8 +183,7 @@ bool stripsSpace(xsltStylesheetPtr style)
 qint64 textSize(xmlDocPtr doc)
 {
     qint64 size = 0;
-    xmlNodePtr node = doc ? doc->children : nullptr;
-    while (node) {
+    forEachNode(doc, [&size](xmlNodePtr node) {
         switch (node->type) {
         case XML_ELEMENT_NODE:
             size += 2 * qint64(xmlStrlen(node->name)) + 5;
@@ -203,18 +202,7 @@ qint64 textSize(xmlDocPtr doc)
         default:
             break;
         }
-        if (node->type == XML_ELEMENT_NODE && node->children) {
-            node = node->children;
-            continue;
-        }
-        while (node && !node->next) {
-            node = node->parent;
-            if (node == reinterpret_cast<xmlNodePtr>(doc))
-                return size;
-        }
-        if (node)
-            node = node->next;
-    }
+    });
     return size;
 }
 

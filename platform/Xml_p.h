@@ -105,6 +105,32 @@ private:
 // A size for a message: whole megabytes (a tenth below ten), kilobytes below one.
 QString sizeText(qint64 bytes);
 
+// ---- Walking a tree ------------------------------------------------------------------
+
+// Visits every node of a document in document order, going down into elements only (an
+// element's attributes are the visitor's to look at). A loop, not recursion: a deep
+// document cannot exhaust the stack. The visitor may change a node's content and
+// attributes, not which nodes there are.
+template <class Visit>
+void forEachNode(xmlDocPtr doc, Visit visit)
+{
+    xmlNodePtr node = doc ? doc->children : nullptr;
+    while (node) {
+        visit(node);
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        while (node && !node->next) {
+            node = node->parent;
+            if (node == reinterpret_cast<xmlNodePtr>(doc))
+                return;
+        }
+        if (node)
+            node = node->next;
+    }
+}
+
 // ---- Messages (XmlMessages.cpp): libxml2 and libxslt report through hooks; we collect,
 // never print.
 

@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "Error.h"
+#include "FolderListings.h"
 #include "SaveFile.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -53,14 +55,20 @@ fs::path toFs(const QString& hostPath)
     return fs::path(hostPath.toStdString());
 }
 
-// Whether the host path names something of that type, links followed. One stat() of the
-// path's bytes: asked for every target of a verification, where building a
-// std::filesystem::path (which splits the path into its components) cost a quarter as
-// much as the test itself.
-bool isOfType(const QString& hostPath, mode_t type)
+// The kind of entry at the host path, links followed; 0 when there is none, and then
+// whether nothing is there by that name (rather than something refused).
+// One stat() of the path's bytes: asked for every target of a verification, where
+// building a std::filesystem::path (which splits the path into its components) cost a
+// quarter as much as the test itself.
+mode_t typeAt(const QString& hostPath, bool* missing = nullptr)
 {
     struct stat st {};
-    return ::stat(hostPath.toStdString().c_str(), &st) == 0 && (st.st_mode & S_IFMT) == type;
+    if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0) {
+        if (missing)
+            *missing = errno == ENOENT || errno == ENOTDIR;
+        return 0;
+    }
+    return st.st_mode & S_IFMT;
 }
 
 QString parentOf(const QString& hostPath)
@@ -76,45 +84,14 @@ QString parentOf(const QString& hostPath)
     throw classicError(number);
 }
 
-// A drive stands for a volume whose names ignore letter case (a CD without Rock Ridge
-// shows its names in lower case here, while the library asks for "QX_Selection.xml"):
-// below the drive's root, a name that does not exist as written is looked up without
-// regard to case. Names that exist as written are used as they are, so this costs a
-// folder listing only when the exact name is missing.
-QString resolveBelowRoot(const QString& root, const QString& rest)
-{
-    QString resolved = root;
-    const QStringList parts = rest.split(QLatin1Char('/'));
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& part = parts.at(i);
-        QString next = resolved.endsWith(QLatin1Char('/')) ? resolved + part : resolved + QLatin1Char('/') + part;
-        if (!part.isEmpty() && part != QLatin1String(".") && part != QLatin1String("..")
-            && !QFileInfo::exists(next)) {
-            std::error_code ec;
-            QString match;
-            for (fs::directory_iterator it(toFs(resolved), ec), end; !ec && it != end; it.increment(ec)) {
-                const QString name = QString::fromStdString(it->path().filename().string());
-                if (name.compare(part, Qt::CaseInsensitive) == 0 && (match.isEmpty() || name < match))
-                    match = name;
-            }
-            if (match.isEmpty()) {
-                // Nothing matches: the rest stays as written.
-                QStringList tail = parts.mid(i);
-                return (resolved.endsWith(QLatin1Char('/')) ? resolved : resolved + QLatin1Char('/'))
-                    + tail.join(QLatin1Char('/'));
-            }
-            next = resolved.endsWith(QLatin1Char('/')) ? resolved + match : resolved + QLatin1Char('/') + match;
-        }
-        resolved = next;
-    }
-    return resolved;
-}
-
 }  // namespace
 
-FileSystem::FileSystem(DriveTable drives, qint64 readLimit) : drives_(std::move(drives)), readLimit_(readLimit) {}
+FileSystem::FileSystem(DriveTable drives, qint64 readLimit)
+    : drives_(std::move(drives)), readLimit_(readLimit), listings_(std::make_shared<FolderListings>())
+{
+}
 
-QString FileSystem::hostPath(const QString& path) const
+QString FileSystem::mapped(const QString& path) const
 {
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -129,9 +106,9 @@ QString FileSystem::hostPath(const QString& path) const
         QString root = drive->root;
         while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
             root.chop(1);
-        if (rest.isEmpty())
-            return root == QLatin1String("/") ? root : root + QLatin1Char('/');
-        return resolveBelowRoot(root, rest);
+        if (root == QLatin1String("/"))
+            return root + rest;
+        return rest.isEmpty() ? root + QLatin1Char('/') : root + QLatin1Char('/') + rest;
     }
     // A network share (\\host\share) is no place on this machine: Linux would read "//host"
     // as the local "/host", and a local file there must not pass for the share's.
@@ -140,24 +117,49 @@ QString FileSystem::hostPath(const QString& path) const
     return p;
 }
 
+FileSystem::Entry FileSystem::find(const QString& path) const
+{
+    Entry entry;
+    entry.hostPath = mapped(path);
+    if (entry.hostPath.startsWith(kNowhere)) {
+        entry.shownPath = path;
+        return entry;
+    }
+    bool missing = false;
+    mode_t type = path.isEmpty() ? 0 : typeAt(entry.hostPath, &missing);
+    // The exact name costs nothing more; only a name that is missing, not one that is
+    // refused, is looked for in another case.
+    if (missing) {
+        const QString found = listings_->resolve(entry.hostPath);
+        if (found != entry.hostPath) {
+            entry.hostPath = found;
+            type = typeAt(found);
+        }
+    }
+    entry.shownPath = entry.hostPath;
+    entry.isFile = type == S_IFREG;
+    entry.isFolder = type == S_IFDIR;
+    return entry;
+}
+
+QString FileSystem::hostPath(const QString& path) const
+{
+    return find(path).hostPath;
+}
+
 QString FileSystem::displayPath(const QString& path) const
 {
-    const QString host = hostPath(path);
-    return host.startsWith(kNowhere) ? path : host;
+    return find(path).shownPath;
 }
 
 bool FileSystem::FileExists(const QString& path) const
 {
-    if (path.isEmpty())
-        return false;
-    return isOfType(hostPath(path), S_IFREG);
+    return find(path).isFile;
 }
 
 bool FileSystem::FolderExists(const QString& path) const
 {
-    if (path.isEmpty())
-        return false;
-    return isOfType(hostPath(path), S_IFDIR);
+    return find(path).isFolder;
 }
 
 void FileSystem::CreateFolder(const QString& path) const
@@ -173,8 +175,10 @@ void FileSystem::CreateFolder(const QString& path) const
         raise(58);
     if (!fs::is_directory(toFs(parentOf(host)), ec))
         raise(err::PathNotFound);
-    if (fs::create_directory(target, ec))
+    if (fs::create_directory(target, ec)) {
+        listings_->forget(parentOf(host));
         return;
+    }
     if (!ec)
         raise(58);  // made by someone else since the look above
     if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
@@ -198,6 +202,7 @@ void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) 
     file.open();
     file.write(content);
     file.commit();
+    listings_->forget(parentOf(host));
 }
 
 namespace {

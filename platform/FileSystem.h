@@ -6,22 +6,41 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace qx {
+
+class FolderListings;
 
 // The scripting file-system object. Paths come in as the library composes them ("\"
 // separators, "D:" drive names); hostPath() maps them onto this machine: "\" becomes
 // "/", a leading drive name becomes that drive's root from the drive table, a POSIX
-// absolute path passes unchanged. Failures raise the classic errors (53, 62, 70, 76...).
+// absolute path passes unchanged. A name that is not there as written is the one of its
+// folder that equals it without regard to letter case (FolderListings), as on the
+// platform the favourites and servers come from; copies of one object share what they
+// have listed. Failures raise the classic errors (53, 62, 70, 76...).
 class FileSystem {
 public:
     explicit FileSystem(DriveTable drives = {}, qint64 readLimit = ReadLimits::kDefaultFileSize);
 
+    // The file or folder the path names on this machine, under the name it has there;
+    // a path to nothing keeps the names it has as far as they are found.
     QString hostPath(const QString& path) const;
     // The path as a user of this machine is shown it: hostPath(), the file that is
     // actually read or written, in this system's separators. A path that names no place
     // here (a URL, a network share, a drive without a root) is shown as written, since
     // no local name stands for it.
     QString displayPath(const QString& path) const;
+
+    // What the path names here, with one look at the disk: hostPath(), displayPath() and
+    // the kind of entry found there (links followed).
+    struct Entry {
+        QString hostPath;
+        QString shownPath;
+        bool isFile = false;
+        bool isFolder = false;
+    };
+    Entry find(const QString& path) const;
 
     // A regular file (not a folder) exists at the path. Never raises.
     bool FileExists(const QString& path) const;
@@ -47,8 +66,12 @@ public:
     const DriveTable& drives() const { return drives_; }
 
 private:
+    // The path in this machine's terms, names as written.
+    QString mapped(const QString& path) const;
+
     DriveTable drives_;
     qint64 readLimit_;
+    std::shared_ptr<FolderListings> listings_;
 };
 
 }  // namespace qx

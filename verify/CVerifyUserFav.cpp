@@ -293,8 +293,10 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     if (location.isEmpty())
         location = linkName;
 
+    // One look tells whether the file is there and where it lies on this machine.
+    const qx::FileSystem::Entry target = fs().find(targetPath);
     QString status;
-    if (fs().FileExists(targetPath)) {
+    if (target.isFile) {
         status = qx::LoadResString(2008);
     } else {
         status = qx::LoadResString(2009);
@@ -302,8 +304,8 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     }
 
     // The report tells where the tested file lies on this machine, not how the favourites
-    // spell it: a path a reader can paste into a file manager.
-    const QString shownPath = fs().displayPath(targetPath);
+    // spell it (nor in their letter case): a path a reader can paste into a file manager.
+    const QString& shownPath = target.shownPath;
     static const QString kLink = QStringLiteral("QX_Link"), kLocation = QStringLiteral("Link_Location"),
                          kName = QStringLiteral("Link_Name"), kPath = QStringLiteral("Link_Path"),
                          kStatus = QStringLiteral("Status");

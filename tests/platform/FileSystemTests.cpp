@@ -6,6 +6,7 @@
 #include "support/TempDir.h"
 #include "support/ErrorNumber.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -88,8 +89,62 @@ TEST(FileSystem, NamesBelowADriveIgnoreLetterCase)
     EXPECT_EQ(fs.hostPath(QStringLiteral("D:\\Corvane\\QX_Server\\Docs\\index.htm")),
               cd.file(QStringLiteral("corvane/qx_server/docs/index.htm")));
     EXPECT_FALSE(fs.FileExists(QStringLiteral("D:\\Corvane\\QX_Server\\Docs\\missing.htm")));
-    // Paths outside a drive keep the host's case rules.
-    EXPECT_FALSE(fs.FileExists(cd.file(QStringLiteral("CORVANE/qx_server/docs/qx_selection.xml"))));
+}
+
+// Favourites and servers copied from Windows name their files in any letter case.
+TEST(FileSystem, NamesMatchWithoutRegardToLetterCase)
+{
+    test::TempDir dir;
+    for (const char* name : {"guide/index.htm", "Docs/Pages/Setup.htm", "twins/Index.htm", "twins/index.htm",
+                             "twins/INDEX.HTM", "pair/read.ME", "pair/Read.me", "\u00c9t\u00e9/R\u00e9sum\u00e9.htm"})
+        dir.write(QString::fromUtf8(name), "x");
+    dir.mkdir(QStringLiteral("Folder"));
+    const FileSystem fs;
+    const struct {
+        const char* written;
+        const char* found;  // relative to the scratch folder
+        bool isFile;
+    } cases[] = {
+        {"Guide\\Index.HTM", "guide/index.htm", true},
+        {"GUIDE/INDEX.htm", "guide/index.htm", true},
+        {"docs\\pages\\setup.HTM", "Docs/Pages/Setup.htm", true},
+        {"\u00e9T\u00c9\\r\u00c9SUM\u00c9.HTM", "\u00c9t\u00e9/R\u00e9sum\u00e9.htm", true},
+        // The name as written wins over its twins in other cases.
+        {"twins\\index.htm", "twins/index.htm", true},
+        {"twins\\Index.htm", "twins/Index.htm", true},
+        {"twins\\INDEX.HTM", "twins/INDEX.HTM", true},
+        // Without it, the first in code-point order, whatever the order on disk.
+        {"twins\\iNdEx.htm", "twins/INDEX.HTM", true},
+        {"pair\\READ.ME", "pair/Read.me", true},
+        // A path to nothing shows the real names as far as they go.
+        {"GUIDE\\Missing.htm", "guide/Missing.htm", false},
+        {"Nothing\\Index.HTM", "Nothing/Index.HTM", false},
+        {"guide\\index.htm\\below", "guide/index.htm/below", false},
+        {"folder\\", "Folder/", false},
+    };
+    for (const auto& c : cases) {
+        const QString written = dir.path() + QString::fromUtf8(c.written);
+        const QString found = dir.file(QString::fromUtf8(c.found));
+        EXPECT_EQ(fs.hostPath(written), found) << c.written;
+        EXPECT_EQ(fs.displayPath(written), found) << c.written;
+        EXPECT_EQ(fs.FileExists(written), c.isFile) << c.written;
+        const FileSystem::Entry entry = fs.find(written);
+        EXPECT_EQ(entry.hostPath, found) << c.written;
+        EXPECT_EQ(entry.isFile, c.isFile) << c.written;
+    }
+    EXPECT_TRUE(fs.FolderExists(dir.path() + QStringLiteral("FOLDER")));
+    EXPECT_EQ(fs.ReadAll(dir.path() + QStringLiteral("GUIDE/Index.Htm")), QByteArray("x"));
+
+    // A file found in another case is replaced under its own name, never beside it.
+    fs.CreateTextFile(dir.path() + QStringLiteral("Guide\\Index.HTM"), "new");
+    EXPECT_EQ(test::TempDir::read(dir.file(QStringLiteral("guide/index.htm"))), QByteArray("new"));
+    EXPECT_EQ(QDir(dir.file(QStringLiteral("guide"))).entryList(QDir::Files), QStringList{QStringLiteral("index.htm")});
+
+    // What this object writes into a folder it has listed is found in any case at once.
+    fs.CreateTextFile(dir.path() + QStringLiteral("guide/Added.htm"), "x");
+    fs.CreateFolder(dir.path() + QStringLiteral("guide/Sub"));
+    EXPECT_TRUE(fs.FileExists(dir.path() + QStringLiteral("Guide/ADDED.htm")));
+    EXPECT_TRUE(fs.FolderExists(dir.path() + QStringLiteral("Guide/sub")));
 }
 
 TEST(FileSystem, ExistenceChecks)

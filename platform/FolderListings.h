@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace qx {
+
+// Names matched as the suite's home platform matches them: favourites, servers and CDs
+// copied from there name their files in any letter case. A name missing from its folder
+// as written stands for the folder's entry equal to it without regard to case; where
+// several entries differ only in case, the one written exactly wins, and without one the
+// first in code-point order (capitals before small letters: "INDEX.HTM", "Index.htm",
+// "index.htm"). A folder is listed the first time one of its names is missing and the
+// listing kept for as long as this object lives (one run), so a server of many files
+// costs one listing a folder, not one a target.
+class FolderListings {
+public:
+    FolderListings();
+    ~FolderListings();
+    FolderListings(const FolderListings&) = delete;
+    FolderListings& operator=(const FolderListings&) = delete;
+
+    // The host path with every component that is missing as written replaced by its
+    // match. Components from the first one without a match on stay as written, as do
+    // ".", ".." and the names in a folder that cannot be listed.
+    QString resolve(const QString& hostPath);
+    // Drops what is known of the folder, to which this program has just added a name.
+    void forget(const QString& hostFolder);
+
+private:
+    struct Listing;
+    // Null when the folder cannot be listed (missing, not a folder, refused).
+    const Listing* listingOf(const QString& hostFolder);
+
+    std::mutex mutex_;  // the page may be rendered on another thread meanwhile
+    QHash<QString, std::shared_ptr<const Listing>> listings_;
+};
+
+}  // namespace qx

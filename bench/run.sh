@@ -7,6 +7,9 @@
 #               the report XML the run wrote: what any verification that also renders its
 #               report must at least do, one step after the other
 #   verify      `qx-admin verify --view=no`, from reading the favourites to the filed page
+#   other case  the same run on the same favourites with every reference written in capitals
+#               (book files, targets, folders): each name is then found in another letter
+#               case, as in favourites copied from Windows
 #
 #   bench/run.sh [--linkchecker] [BOOKS [LINKS [MISSING]]]
 #
@@ -53,6 +56,17 @@ cmake --build "$build" --target qx-admin bench_generate bench_floor bench_measur
 sheet=${QX_BENCH_SHEET:-$src/sample/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl}
 "$build/bench/bench_generate" "$data" "$sheet" "$books" "$links" "$missing"
 cp "$data/fav/QX_TOC.xml" "$data/QX_TOC.original.xml"
+# The same favourites with every reference in capitals; their book files sit beside the
+# others as case-<book>.xml (named CASE-<BOOK>.XML in the favourites file).
+(
+    cd "$data/fav"
+    uppercase='s{(<(?:Book_File|HFile)\b[^>]*>)([^<]*)}{$1\U$2\E}g'
+    perl -pe 's{<Book_File>([^<]*)</Book_File>}{<Book_File>case-$1</Book_File>}g; '"$uppercase" \
+        "$data/QX_TOC.original.xml" >"$data/QX_TOC.case.xml"
+    for book in b*.xml; do
+        perl -pe "$uppercase" "$book" >"case-$book"
+    done
+)
 
 # Runs a command under the measuring tool; leaves "wall-seconds cpu-seconds kilobytes" in
 # $result (CPU time is user plus system: on a busy machine it is the steadier figure; the
@@ -81,12 +95,12 @@ measure() {
 
 # Every run starts from the same favourites: no reports book, no older reports.
 fresh() {
-    cp "$data/QX_TOC.original.xml" "$data/fav/QX_TOC.xml"
+    cp "$data/QX_TOC.${1:-original}.xml" "$data/fav/QX_TOC.xml"
     rm -rf "$data/fav/Verification_Report"
 }
 
 engine() {
-    fresh
+    fresh "$@"
     QX_SUITE_CONFIG=$data/suite.ini QT_QPA_PLATFORM=offscreen \
         measure "$build/host/qx-admin" verify --view=no || {
         echo "qx-admin verify failed:" >&2
@@ -128,16 +142,28 @@ median() {
 }
 
 floor >/dev/null  # warms the page cache
+# The tested files' statuses of a report, in order.
+statuses() {
+    grep -o '<Status>[^<]*</Status>' "$1" | md5sum
+}
+engine case       # finds the same files whatever the letter case
+case_statuses=$(statuses "$data/report.xml")
 engine            # and writes the report the full floor renders
-floor_runs= full_runs= engine_runs=
+if [ "$case_statuses" != "$(statuses "$data/report.xml")" ]; then
+    echo "the run in another letter case found other files than the run with exact names" >&2
+    exit 1
+fi
+floor_runs= full_runs= engine_runs= case_runs=
 for ((i = 0; i < runs; i++)); do
     floor && floor_runs+=$result$'\n'
     full_floor && full_runs+=$result$'\n'
+    engine case && case_runs+=$result$'\n'
     engine && engine_runs+=$result$'\n'
 done
 floor_result=$(printf '%s' "$floor_runs" | median)
 full_result=$(printf '%s' "$full_runs" | median)
 engine_result=$(printf '%s' "$engine_runs" | median)
+case_result=$(printf '%s' "$case_runs" | median)
 checker_result=
 if [ "$linkchecker" = yes ]; then
     checker
@@ -146,12 +172,14 @@ fi
 echo "floor:       $floor_out"
 echo "verify:      report $engine_out"
 [ -z "$checker_result" ] || echo "linkchecker: $checker_out"
-awk -v f="$floor_result" -v g="$full_result" -v e="$engine_result" -v l="$checker_result" 'BEGIN {
-    split(f, x, " "); split(g, z, " "); split(e, y, " ")
+awk -v f="$floor_result" -v g="$full_result" -v e="$engine_result" -v l="$checker_result" \
+    -v k="$case_result" 'BEGIN {
+    split(f, x, " "); split(g, z, " "); split(e, y, " "); split(k, w, " ")
     printf "                    wall       cpu      peak\n"
     printf "bare floor     %7.3f s %7.3f s %7.1f MB\n", x[1], x[2], x[3] / 1024
     printf "full floor     %7.3f s %7.3f s %7.1f MB\n", z[1], z[2], z[3] / 1024
     printf "qx-admin       %7.3f s %7.3f s %7.1f MB\n", y[1], y[2], y[3] / 1024
+    printf "  other case   %7.3f s %7.3f s %7.1f MB\n", w[1], w[2], w[3] / 1024
     if (l != "") {
         split(l, c, " ")
         printf "linkchecker    %7.3f s %7.3f s %7.1f MB\n", c[1], c[2], c[3] / 1024
@@ -159,4 +187,6 @@ awk -v f="$floor_result" -v g="$full_result" -v e="$engine_result" -v l="$checke
     printf "qx-admin / full floor  %7.2f   %7.2f   %7.2f\n", (z[1] > 0 ? y[1] / z[1] : 0),
         (z[2] > 0 ? y[2] / z[2] : 0), (z[3] > 0 ? y[3] / z[3] : 0)
     printf "qx-admin / bare floor  %7.2f   %7.2f\n", (x[1] > 0 ? y[1] / x[1] : 0), (x[2] > 0 ? y[2] / x[2] : 0)
+    printf "other case / exact     %7.2f   %7.2f   %7.2f\n", (y[1] > 0 ? w[1] / y[1] : 0),
+        (y[2] > 0 ? w[2] / y[2] : 0), (y[3] > 0 ? w[3] / y[3] : 0)
 }'

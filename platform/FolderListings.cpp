@@ -47,35 +47,46 @@ const FolderListings::Listing* FolderListings::listingOf(const QString& hostFold
     return listing.get();
 }
 
+FolderListings::Found FolderListings::find(const QString& written)
+{
+    const qsizetype slash = written.lastIndexOf(QLatin1Char('/'));
+    const QString name = written.mid(slash + 1);
+    // "a" lies in ".", "/a" in "/", "x/a" in "x".
+    Found folder;
+    QString listed = QStringLiteral(".");
+    if (slash == 0) {
+        listed = QStringLiteral("/");
+    } else if (slash > 0) {
+        folder = folderOf(written.left(slash));
+        listed = folder.path;
+    }
+    const auto below = [&](const QString& entry) { return slash < 0 ? entry : folder.path + QLatin1Char('/') + entry; };
+
+    if (!folder.complete || name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {below(name), folder.complete};
+    const Listing* listing = listingOf(listed);
+    if (!listing)
+        return {below(name), true};  // taken as written, and the names below it looked for
+    const QString match = listing->match(name);
+    if (match.isEmpty())
+        return {below(name), false};  // nothing below a missing name exists either
+    return {below(match), true};
+}
+
+FolderListings::Found FolderListings::folderOf(const QString& written)
+{
+    const auto known = folders_.constFind(written);
+    if (known != folders_.cend())
+        return *known;
+    Found found = find(written);
+    folders_.insert(written, found);
+    return found;
+}
+
 QString FolderListings::resolve(const QString& hostPath)
 {
     const std::lock_guard lock(mutex_);
-    const QStringList parts = hostPath.split(QLatin1Char('/'));
-    const bool absolute = hostPath.startsWith(QLatin1Char('/'));
-    QString resolved;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& part = parts.at(i);
-        const QString folder = resolved.isEmpty() ? (absolute ? QStringLiteral("/") : QStringLiteral(".")) : resolved;
-        if (i > 0)
-            resolved += QLatin1Char('/');
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..")) {
-            resolved += part;
-            continue;
-        }
-        const Listing* listing = listingOf(folder);
-        if (!listing) {
-            resolved += part;
-            continue;
-        }
-        const QString name = listing->match(part);
-        if (name.isEmpty()) {
-            // Nothing below a missing name exists either.
-            resolved += parts.mid(i).join(QLatin1Char('/'));
-            break;
-        }
-        resolved += name;
-    }
-    return resolved;
+    return find(hostPath).path;
 }
 
 void FolderListings::forget(const QString& hostFolder)
@@ -85,6 +96,8 @@ void FolderListings::forget(const QString& hostFolder)
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     listings_.remove(folder);
+    // What was missing may be there now, under any of the ways it was written.
+    folders_.clear();
 }
 
 }  // namespace qx

@@ -32,11 +32,21 @@ public:
 
 private:
     struct Listing;
+    // A path as found: complete when every component was there in some case.
+    struct Found {
+        QString path;
+        bool complete = true;
+    };
     // Null when the folder cannot be listed (missing, not a folder, refused).
     const Listing* listingOf(const QString& hostFolder);
+    // The path found for the one written, its folder taken from folderOf().
+    Found find(const QString& written);
+    // The same for a folder, kept: the targets of a run share a few folders.
+    Found folderOf(const QString& written);
 
     std::mutex mutex_;  // the page may be rendered on another thread meanwhile
     QHash<QString, std::shared_ptr<const Listing>> listings_;
+    QHash<QString, Found> folders_;  // by the folder as written
 };
 
 }  // namespace qx

@@ -209,6 +209,34 @@ TEST_F(FavoritesStoreTest, FilingIntoAnExistingBookKeepsWhatItHolds)
               QStringLiteral("notes\\new.htm"));
 }
 
+// Favourites copied from Windows name their files in any letter case: the store reads
+// and writes them under the names they have, and a file it makes keeps its own name.
+TEST_F(FavoritesStoreTest, FilesInAnotherLetterCaseAreTheFavouritesOwn)
+{
+    QByteArray favoritesFile = kFavorites;
+    favoritesFile.replace("AdminGuide.xml", "ADMINGUIDE.XML");
+    dir.write(QStringLiteral("Favorites/qx_toc.xml"), favoritesFile);
+    dir.write(QStringLiteral("Favorites/adminguide.xml"), kAdminGuide);
+    dir.write(QStringLiteral("Favorites/qxub2.XML"), "<someone_elses/>");
+
+    fileReport(QStringLiteral("CAG"), QStringLiteral("notes\\new.htm"), QStringLiteral("New"));
+    store()->AddNodeToFav(kLink);
+
+    const QStringList files = QDir(favorites).entryList(QDir::Files);
+    EXPECT_FALSE(files.contains(QStringLiteral("QX_TOC.xml"))) << files.join(QLatin1Char(' ')).toStdString();
+    EXPECT_FALSE(files.contains(QStringLiteral("AdminGuide.xml")));
+    EXPECT_EQ(textAt(load(favorites + QStringLiteral("adminguide.xml")),
+                     QStringLiteral("Book_Master/Book_Headings/*[@level='H1'][2]/HName")),
+              QStringLiteral("New"));
+    const xml::Document toc = load(favorites + QStringLiteral("qx_toc.xml"));
+    const QString bookFile =
+        textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[Book_Name='%1']/Book_File").arg(kNewBook));
+    // Not the name of a file there in another case.
+    EXPECT_EQ(bookFile, QStringLiteral("QXUB3.xml"));
+    EXPECT_TRUE(files.contains(bookFile));
+    EXPECT_EQ(test::TempDir::read(favorites + QStringLiteral("qxub2.XML")), QByteArray("<someone_elses/>"));
+}
+
 // The book file the store keeps is read under the name it carries (the verification
 // takes a book's name from its book file), so once the owner renames the book in
 // QX_TOC.xml the next filing carries the new name into the book file. Book files the

@@ -145,6 +145,7 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
         using Result = JsonSummary::Outcome;
         if (outcome.produced)
             summary->setReport(outcome.reportXml, outcome.reportHtml);
+        summary->setUnfiledFiles(outcome.unfiledFiles);
         const Result result = outcome.produced ? Result::Produced
             : outcome.failed                   ? Result::Error
             : cancelShown                      ? Result::Cancelled

@@ -49,6 +49,7 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
     QJsonObject summary{
         {QStringLiteral("outcome"), outcomeName(outcome)},
         {QStringLiteral("report"), QJsonValue::Null},
+        {QStringLiteral("unfiled_files"), QJsonArray::fromStringList(unfiledFiles_)},
         {QStringLiteral("targets"), 0},
         {QStringLiteral("ok"), 0},
         {QStringLiteral("bad"), 0},

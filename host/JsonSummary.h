@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <QString>
+#include <QStringList>
 
 namespace qx::host {
 
@@ -28,9 +29,12 @@ public:
 
     // The report of a run that produced one, as paths on this machine.
     void setReport(const QString& xmlPath, const QString& htmlPath);
+    // The report files a run without a report left on disk.
+    void setUnfiledFiles(const QStringList& paths) { unfiledFiles_ = paths; }
 
     // The summary on one line, without a line end. Keys: outcome, report ({xml, html} or
-    // null), targets, ok, bad, bad_links ([{location, name, path}]), boxes. The counts
+    // null), unfiled_files ([path]), targets, ok, bad, bad_links ([{location, name,
+    // path}]), boxes. The counts
     // are 0 when no report was produced, null when its XML cannot be read back.
     QByteArray toJson(Outcome outcome) const;
 
@@ -39,6 +43,7 @@ private:
     QJsonArray boxes_;
     QString xmlPath_;
     QString htmlPath_;
+    QStringList unfiledFiles_;
 };
 
 }  // namespace qx::host

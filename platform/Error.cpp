@@ -45,6 +45,11 @@ Error classicError(long number, const QString& source)
     return Error(number, classicDescription(number), source);
 }
 
+Error fileError(long number, const QString& path)
+{
+    return Error(number, classicDescription(number) + QStringLiteral(": ") + path);
+}
+
 Error currentError()
 {
     if (!std::current_exception())

@@ -57,6 +57,9 @@ QString classicDescription(long number);
 
 // An error with its classic description.
 Error classicError(long number, const QString& source = {});
+// The same, its description naming the file it concerns, as a user is shown it: a box
+// that says "Permission denied" sends nobody to the right file.
+Error fileError(long number, const QString& path);
 
 // Whatever is in flight inside a catch (...) block, as our error type: our own errors
 // pass through, std::bad_alloc becomes 7, anything else 5 with its what() text.

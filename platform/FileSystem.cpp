@@ -79,9 +79,10 @@ QString parentOf(const QString& hostPath)
     return QFileInfo(p).absolutePath();
 }
 
-[[noreturn]] void raise(long number)
+// The classic error, naming the file or folder where there is one.
+[[noreturn]] void raise(long number, const QString& shown = {})
 {
-    throw classicError(number);
+    throw shown.isEmpty() ? classicError(number) : fileError(number, shown);
 }
 
 }  // namespace
@@ -165,39 +166,41 @@ bool FileSystem::FolderExists(const QString& path) const
 void FileSystem::CreateFolder(const QString& path) const
 {
     const QString host = hostPath(path);
+    const QString shown = host.startsWith(kNowhere) ? path : host;
     if (path.isEmpty())
-        raise(err::PathNotFound);
+        raise(err::PathNotFound, shown);
     if (host.startsWith(kNowhere))
-        raise(isDrivePath(path) ? err::DeviceUnavailable : err::PathNotFound);
+        raise(isDrivePath(path) ? err::DeviceUnavailable : err::PathNotFound, shown);
     std::error_code ec;
     const fs::path target = toFs(host);
     if (fs::exists(fs::symlink_status(target, ec)))
-        raise(58);
+        raise(58, shown);
     if (!fs::is_directory(toFs(parentOf(host)), ec))
-        raise(err::PathNotFound);
+        raise(err::PathNotFound, shown);
     if (fs::create_directory(target, ec)) {
         listings_->forget(parentOf(host));
         return;
     }
     if (!ec)
-        raise(58);  // made by someone else since the look above
+        raise(58, shown);  // made by someone else since the look above
     if (ec == std::errc::permission_denied || ec == std::errc::operation_not_permitted
         || ec == std::errc::read_only_file_system)
-        raise(err::PermissionDenied);
+        raise(err::PermissionDenied, shown);
     if (ec == std::errc::file_exists)
-        raise(58);
+        raise(58, shown);
     if (ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory)
-        raise(err::PathNotFound);
-    raise(err::PathFileAccessError);
+        raise(err::PathNotFound, shown);
+    raise(err::PathFileAccessError, shown);
 }
 
 void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) const
 {
     const QString host = hostPath(path);
+    const QString shown = host.startsWith(kNowhere) ? path : host;
     if (path.isEmpty())
-        raise(err::PathNotFound);
+        raise(err::PathNotFound, shown);
     if (host.startsWith(kNowhere))
-        raise(isDrivePath(path) ? err::DeviceUnavailable : err::PathNotFound);
+        raise(isDrivePath(path) ? err::DeviceUnavailable : err::PathNotFound, shown);
     SaveFile file(host);
     file.open();
     file.write(content);
@@ -247,34 +250,35 @@ bool FileSystem::isInside(const QString& path, const QString& folder) const
 QByteArray FileSystem::ReadAll(const QString& path) const
 {
     const QString host = hostPath(path);
+    const QString shown = host.startsWith(kNowhere) ? path : host;
     if (path.isEmpty())
-        raise(err::FileNotFound);
+        raise(err::FileNotFound, shown);
     if (host.startsWith(kNowhere) && isDrivePath(path))
-        raise(err::DeviceUnavailable);
+        raise(err::DeviceUnavailable, shown);
     const QFileInfo info(host);
     if (!info.exists())
-        raise(err::FileNotFound);
+        raise(err::FileNotFound, shown);
     if (info.isDir())
-        raise(err::PathFileAccessError);
+        raise(err::PathFileAccessError, shown);
     QFile file(host);
     if (!file.open(QIODevice::ReadOnly))
-        raise(info.isReadable() ? err::PathFileAccessError : err::PermissionDenied);
+        raise(info.isReadable() ? err::PathFileAccessError : err::PermissionDenied, shown);
     // Refused from its size before any of it is read; a file that grows meanwhile is
     // still read no further than the limit.
     if (file.size() > readLimit_)
-        raise(err::OutOfMemory);
+        raise(err::OutOfMemory, shown);
     QByteArray content;
     char buffer[64 * 1024];
     qint64 n = 0;
     while ((n = file.read(buffer, sizeof buffer)) > 0) {
         if (content.size() + n > readLimit_)
-            raise(err::OutOfMemory);
+            raise(err::OutOfMemory, shown);
         content.append(buffer, n);
     }
     if (n < 0 || file.error() != QFileDevice::NoError)
-        raise(err::DeviceIOError);
+        raise(err::DeviceIOError, shown);
     if (content.isEmpty())
-        raise(err::InputPastEndOfFile);
+        raise(err::InputPastEndOfFile, shown);
     return content;
 }
 

@@ -63,7 +63,7 @@ SaveFile::~SaveFile()
 void SaveFile::fail(int error, long fallback)
 {
     cancel();
-    throw classicError(accessErrorNumber(error, fallback));
+    throw fileError(accessErrorNumber(error, fallback), path_);
 }
 
 void SaveFile::open()
@@ -71,14 +71,14 @@ void SaveFile::open()
     cancel();
     writeError_ = 0;
     if (path_.isEmpty() || !QFileInfo(parentOf(path_)).isDir())
-        throw classicError(err::PathNotFound);
+        throw fileError(err::PathNotFound, path_);
     const QByteArray target = QFile::encodeName(path_);
     struct stat st {};
     if (::lstat(target.constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
-            throw classicError(err::PathFileAccessError);
+            throw fileError(err::PathFileAccessError, path_);
         if (S_ISREG(st.st_mode) && ::access(target.constData(), W_OK) != 0)
-            throw classicError(err::PermissionDenied);
+            throw fileError(err::PermissionDenied, path_);
     }
 
     // Beside the final name, so that the rename stays on one file system; hidden, and
@@ -87,7 +87,7 @@ void SaveFile::open()
     QByteArray pattern = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName()) + ".XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
-        throw classicError(accessErrorNumber(errno, err::PathFileAccessError));
+        throw fileError(accessErrorNumber(errno, err::PathFileAccessError), path_);
     fd_ = fd;
     temp_ = QFile::decodeName(pattern);
 
@@ -128,25 +128,25 @@ bool SaveFile::write(const char* data, qint64 size)
 void SaveFile::commit()
 {
     if (fd_ < 0)
-        throw classicError(err::PathFileAccessError);
+        throw fileError(err::PathFileAccessError, path_);
     if (writeError_ != 0) {
         const int error = writeError_;
         cancel();
-        throw classicError(writeErrorNumber(error));
+        throw fileError(writeErrorNumber(error), path_);
     }
     // The data must be on the disk before the name points at it: a file system that
     // accepts the writes may still refuse the blocks when it syncs them.
     if (::fsync(fd_) != 0) {
         const int error = errno;
         cancel();
-        throw classicError(writeErrorNumber(error));
+        throw fileError(writeErrorNumber(error), path_);
     }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         const int error = errno;
         cancel();
-        throw classicError(writeErrorNumber(error));
+        throw fileError(writeErrorNumber(error), path_);
     }
     if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(path_).constData()) != 0)
         fail(errno, err::PathFileAccessError);

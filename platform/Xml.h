@@ -80,7 +80,8 @@ public:
     // malformed, refused).
     bool load(const QString& path, const ReadLimits& limits = {});
     bool loadXml(const QByteArray& xml);
-    // Libxml2's/the wrapper's messages from the last load; never printed.
+    // Why the last load failed ("file not found", libxml2's messages...), said of the
+    // file without naming it; never printed.
     QString parseError() const;
     // Why the last load refused a document that could be read (too large, a declaration
     // or entity not allowed); empty when it was loaded, missing or merely malformed.

@@ -71,8 +71,11 @@ bool Document::load(const QString& path, const ReadLimits& limits)
     bool opened = false;
     const bool parsed = d_->parse([&](QString& refusal) { return parseFile(path, limits.fileSize, refusal, &opened); });
     if (!opened) {
-        d_->error = QFileInfo(path).exists() ? QStringLiteral("cannot read %1").arg(path)
-                                             : QStringLiteral("file not found: %1").arg(path);
+        // Said of the file, which whoever shows the message names.
+        const QFileInfo info(path);
+        d_->error = !info.exists()      ? QStringLiteral("file not found")
+                    : !info.isReadable() ? QStringLiteral("permission denied")
+                                         : QStringLiteral("the file cannot be read");
         return false;
     }
     if (!parsed)

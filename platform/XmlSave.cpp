@@ -51,7 +51,7 @@ void Document::save(const QString& path) const
     // twice in memory. A failed write leaves the old file as it was; commit() tells why.
     if (!serialiseTo(d_->doc.get(), file) && !file.writeFailed()) {
         file.cancel();
-        throw classicError(err::PathFileAccessError);
+        throw fileError(err::PathFileAccessError, path);
     }
     file.commit();
 }

@@ -35,16 +35,17 @@ const Node& need(const Node& node)
     return node;
 }
 
-// The document element of a loaded favourites or book file. One refused for what it holds
-// (a declaration or entity not allowed, its size) says why after the classic
-// description, so that the box names the file and the reason.
+// The document element of a loaded favourites or book file. One that is missing, cannot
+// be read or parsed, or was refused for what it holds (a declaration or entity not
+// allowed, its size) says which file and why after the classic description.
 Node rootOf(const qx::xml::Document& doc, const QString& hostPath)
 {
     const Node root = doc.documentElement();
-    if (root.isNull() && !doc.refusal().isEmpty()) {
+    // A parser's first message says what is wrong; the lines after it show where.
+    const QString why = doc.refusal().isEmpty() ? doc.parseError().section(QLatin1Char('\n'), 0, 0) : doc.refusal();
+    if (root.isNull() && !why.isEmpty()) {
         throw Error(qx::err::ObjectVariableNotSet, qx::classicDescription(qx::err::ObjectVariableNotSet) +
-                                                       QStringLiteral(": ") + hostPath + QStringLiteral(": ") +
-                                                       doc.refusal());
+                                                       QStringLiteral(": ") + hostPath + QStringLiteral(": ") + why);
     }
     return need(root);
 }
@@ -248,6 +249,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
         requireInsideFavorites(mReportXmlPath);
         startRendering();  // the page renders on the second core while the report is saved
         mReportDoc->save(fs().hostPath(mReportXmlPath));
+        xmlWritten_ = true;
 
         const bool filed = TransformRprtXmltoHtml() && AddVerifReporttoFav();
         rendering_.reset();  // the rendering thread freed the transformation's memory meanwhile

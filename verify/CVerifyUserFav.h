@@ -47,6 +47,9 @@ public:
         QString html;
     };
     ReportPaths reportPaths();
+    // The report files this run wrote that are on disk now (empty where none): after a
+    // run that filed no report, the skeleton or the unfiled report and page it leaves.
+    ReportPaths writtenReportFiles();
 
     // Raised once after each favourites entry. The handler may set lbCancel to stop the
     // walk; whatever it throws comes back into VerifyUserFavorites and is reported there.
@@ -138,6 +141,8 @@ private:
     qint16 mBadLinkCount = 0;
 
     QString mViewerCommandLine;
+    bool xmlWritten_ = false;
+    bool htmlWritten_ = false;
     // The report skeleton, kept when a file of the report's name was there already: the
     // run starts from it and leaves that file alone until its own report is complete.
     QByteArray reportSkeleton_;

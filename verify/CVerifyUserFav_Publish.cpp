@@ -44,6 +44,15 @@ CVerifyUserFav::ReportPaths CVerifyUserFav::reportPaths()
     return {fs().hostPath(mReportXmlPath), fs().hostPath(htmlPath())};
 }
 
+CVerifyUserFav::ReportPaths CVerifyUserFav::writtenReportFiles()
+{
+    const ReportPaths paths = reportPaths();
+    const auto onDisk = [&](bool written, const QString& path) {
+        return written && fs().FileExists(path) ? path : QString();
+    };
+    return {onDisk(xmlWritten_, paths.xml), onDisk(htmlWritten_, paths.html)};
+}
+
 // Handling: report 1007; returns false.
 bool CVerifyUserFav::GetQX_TOCPath()
 {
@@ -107,6 +116,7 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
         }
         requireInsideFavorites(htmlPath());
         fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
+        htmlWritten_ = true;
     });
 }
 

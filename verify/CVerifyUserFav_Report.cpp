@@ -112,6 +112,7 @@ void CVerifyUserFav::CreateReportXmlFile(const QString& path)
         } else {
             requireInsideFavorites(path);
             fs().CreateTextFile(path, text);  // replaced atomically
+            xmlWritten_ = true;
         }
         mReportXmlPath = path;
     });

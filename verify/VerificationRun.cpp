@@ -34,9 +34,15 @@ VerificationRun::Outcome VerificationRun::run()
         engine->PercentDone = PercentDone;
         if (engine->VerifyUserFavorites()) {
             const CVerifyUserFav::ReportPaths paths = engine->reportPaths();
-            outcome = {true, paths.xml, paths.html, false};
-        } else if (!terminationShown || terminationShown()) {
-            boxes_.inform(qx::LoadResString(kTerminatedText), QString());
+            outcome = {true, paths.xml, paths.html, false, {}};
+        } else {
+            const CVerifyUserFav::ReportPaths left = engine->writtenReportFiles();
+            for (const QString& path : {left.xml, left.html}) {
+                if (!path.isEmpty())
+                    outcome.unfiledFiles << path;
+            }
+            if (!terminationShown || terminationShown())
+                boxes_.inform(qx::LoadResString(kTerminatedText), QString());
         }
         engine.reset();
     });

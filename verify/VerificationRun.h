@@ -3,6 +3,7 @@
 #include "platform/MessageBoxes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,6 +19,9 @@ public:
         QString reportXml;      // where the report's files lie on this machine; empty
         QString reportHtml;     // unless it was produced
         bool failed = false;    // the sequence itself failed and said so (1022)
+        // Without a report: the report files the run wrote and left on disk (the
+        // skeleton of a stopped run, the report and page of one that could not file them).
+        QStringList unfiledFiles;
     };
 
     // errMsg is where error reports leave their text (the library's gErrMsg).

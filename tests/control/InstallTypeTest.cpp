@@ -68,11 +68,12 @@ TEST_F(InstallType, FailuresAreReportedWith1005AndGiveAnEmptyResult)
         QByteArray installFile;
         const char* failingComponent;  // empty: none
         long number;
+        bool namesTheFile;
     };
     const Case cases[] = {
-        {"empty install file", QByteArray(), "", qx::err::InputPastEndOfFile},
-        {"server settings missing", QByteArray("[Setup]\n"), "ServerSettings", qx::err::CannotCreateObject},
-        {"system information missing", QByteArray("[Setup]\n"), "SystemInfo", qx::err::CannotCreateObject},
+        {"empty install file", QByteArray(), "", qx::err::InputPastEndOfFile, true},
+        {"server settings missing", QByteArray("[Setup]\n"), "ServerSettings", qx::err::CannotCreateObject, false},
+        {"system information missing", QByteArray("[Setup]\n"), "SystemInfo", qx::err::CannotCreateObject, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,8 +89,9 @@ TEST_F(InstallType, FailuresAreReportedWith1005AndGiveAnEmptyResult)
         EXPECT_EQ(tab->GetInstallType(), QString());
         ASSERT_EQ(boxes.boxes().size(), 1);
         const auto& box = boxes.boxes().first();
+        const QString file = c.namesTheFile ? QStringLiteral(": ") + systemDir.file(QStringLiteral("QXInstall.ini")) : QString();
         EXPECT_EQ(box.text, QStringLiteral("Error Finding the Install Type %1: ").arg(c.number)
-                                + qx::classicDescription(c.number));
+                                + qx::classicDescription(c.number) + file);
         EXPECT_EQ(box.title, QStringLiteral("ctlClientTab GetInstallType()"));
         EXPECT_EQ(box.icon, qx::BoxIcon::Information);
         EXPECT_EQ(box.buttons, qx::BoxButtons::Ok);

@@ -12,6 +12,7 @@
 #include "suite/SuiteFactory.h"
 #include "support/WidgetTest.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
@@ -137,17 +138,26 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         const char* name;
         std::function<void(const SampleSuite&)> prepare;
         QString outcome;
-        QStringList boxTexts;
+        QStringList boxTexts;  // "{sheet}": the style sheet's path
+        QStringList unfiledExtensions;  // the report files left, in the report folder
     };
+    const QString sheet = QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
     const QList<Case> cases = {
         {"no favourites",
          [](const SampleSuite& s) { QFile::remove(s.file(QStringLiteral("favorites/QX_TOC.xml"))); },
          QStringLiteral("terminated"),
          {QStringLiteral("Currently there are no user favorites available to verify. "),
-          QStringLiteral("Verification Terminated.")}},
+          QStringLiteral("Verification Terminated.")},
+         {}},
         {"SIGTERM during the run", [](const SampleSuite&) { signalWhileReadingFavorites(SIGTERM); },
          QStringLiteral("cancelled"),
-         {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")}},
+         {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
+         {QStringLiteral("xml")}},
+        {"no style sheet", [&](const SampleSuite& s) { QFile::remove(s.file(sheet)); },
+         QStringLiteral("terminated"),
+         {QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: {sheet}"),
+          QStringLiteral("Verification Terminated.")},
+         {QStringLiteral("xml")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,7 +178,17 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         QStringList texts;
         for (const QJsonValue& box : summary.value(QLatin1String("boxes")).toArray())
             texts << box[QLatin1String("text")].toString();
-        EXPECT_EQ(texts, c.boxTexts);
+        EXPECT_EQ(texts, QStringList(c.boxTexts).replaceInStrings(QStringLiteral("{sheet}"), suite.file(sheet)));
+        // What the run left on disk without filing it is named, and is all there is.
+        QStringList unfiled;
+        for (const QJsonValue& path : summary.value(QLatin1String("unfiled_files")).toArray()) {
+            EXPECT_TRUE(QFileInfo(path.toString()).isFile()) << path.toString().toStdString();
+            unfiled << QFileInfo(path.toString()).suffix();
+        }
+        EXPECT_EQ(unfiled, c.unfiledExtensions);
+        const QStringList onDisk =
+            QDir(suite.file(QStringLiteral("favorites/Verification_Report"))).entryList(QDir::Files);
+        EXPECT_EQ(onDisk.size(), unfiled.size()) << onDisk.join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -120,7 +120,8 @@ TEST_F(CVerifyUserFavTest, ReportFolderThatCannotBeMadeIsReportedAndTheRunEndsQu
     ASSERT_EQ(boxes.boxes().size(), 1);
     const auto& box = boxes.boxes().first();
     EXPECT_EQ(box.title, QStringLiteral("CVerifyUserFav::CheckReportXmlFile"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Error in preparing the verification report: "))) << box.text;
+    EXPECT_EQ(box.text, QStringLiteral("Error in preparing the verification report: File already exists: ") + fav +
+                            QStringLiteral("Verification_Report"));
     EXPECT_EQ(box.icon, qx::BoxIcon::Information);
     EXPECT_FALSE(engine->hasReportDocument());
     EXPECT_TRUE(engine->reportXmlPath().isEmpty());

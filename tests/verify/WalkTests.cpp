@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <unistd.h>
+
 namespace {
 
 const QString kFinal = QStringLiteral("User Favorites Verification");
@@ -243,6 +245,40 @@ TEST_F(CVerifyUserFavTest, BrokenFavouritesFilesEndTheWalkAndStayAsTheyWere)
         EXPECT_EQ(boxTitles(), QStringList{kWalk}) << toc.toStdString();
         EXPECT_TRUE(percents.empty());
         EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
+    }
+}
+
+// A book file that gives no document names itself and the reason in the box.
+TEST_F(CVerifyUserFavTest, BookFilesThatCannotBeReadSayWhichAndWhy)
+{
+    const struct {
+        const char* file;
+        QByteArray content;  // null: no file
+        QFile::Permissions permissions;
+        QString why;
+    } cases[] = {
+        {"lost.xml", QByteArray(), {}, QStringLiteral("file not found")},
+        {"cut.xml", "<Book_Master><Book>", QFile::ReadOwner | QFile::WriteOwner,
+         QStringLiteral("line 1: Premature end of data in tag Book line 1")},
+        {"locked.xml", "<Book_Master/>", QFile::WriteOwner, QStringLiteral("permission denied")},
+    };
+    for (const auto& c : cases) {
+        const QString file = QString::fromLatin1(c.file);
+        if (c.permissions == QFile::WriteOwner && ::geteuid() == 0)
+            continue;  // permissions do not bind the superuser
+        SCOPED_TRACE(c.file);
+        writeToc(bookEntry("Book", c.file));
+        if (!c.content.isNull())
+            QFile::setPermissions(writeFav(file, c.content), c.permissions);
+        boxes.clear();
+        auto engine = make();
+        EXPECT_TRUE(run(*engine));
+        ASSERT_EQ(boxTitles(), QStringList({kBook, kFinal}));
+        const QString text = boxes.boxes()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block "
+                                                   "variable not set: ") +
+                                    fav + file + QStringLiteral(": ") + c.why))
+            << text.toStdString();
     }
 }
 

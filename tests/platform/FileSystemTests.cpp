@@ -3,8 +3,9 @@
 #include "platform/FileSystem.h"
 #include "platform/SystemDirectory.h"
 
-#include "support/TempDir.h"
+#include "support/BytesRead.h"
 #include "support/ErrorNumber.h"
+#include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
@@ -222,8 +223,8 @@ TEST(FileSystem, FolderAndFileErrors)
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
-// ReadAll refuses a file over its limit from the size alone (error 7), and reads one at
-// the limit whole.
+// ReadAll refuses a file over its limit from the size alone (error 7), not one buffer of
+// it read, and reads one at the limit whole.
 TEST(FileSystem, ReadAllStopsAtTheReadLimit)
 {
     test::TempDir dir;
@@ -233,7 +234,9 @@ TEST(FileSystem, ReadAllStopsAtTheReadLimit)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(qint64(3) * 1024 * 1024 * 1024));
     }
+    const test::BytesRead read;
     EXPECT_EQ(errorNumberOf([&] { FileSystem().ReadAll(huge); }), err::OutOfMemory);
+    EXPECT_TRUE(read.lessThan(64 * 1024));
 
     const QByteArray content = "[Install]\nServerLocation=x\n";
     const QString ini = dir.write(QStringLiteral("QXInstall.ini"), content);

@@ -1,10 +1,12 @@
-// Every file the library writes is replaced whole or not at all: a failed write, on a
-// full disk or wherever, leaves the old file byte for byte and raises the error.
+// Every file the library writes is replaced whole or not at all: a write that fails (on a
+// full disk or wherever) or a sync that fails leaves the old file byte for byte and
+// raises the error.
 #include "platform/Error.h"
 #include "platform/FileSystem.h"
 #include "platform/Xml.h"
 
 #include "support/ErrorNumber.h"
+#include "support/FailingSync.h"
 #include "support/FileSizeLimit.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 using qx::test::errorNumberOf;
@@ -53,13 +56,18 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFile)
     const QByteArray old = documentOfSize(600, 'o');
     const struct {
         const char* what;
-        qsizetype size;      // of the new content
-        rlim_t limit;        // the largest file a write may make
+        qsizetype size;  // of the new content
+        rlim_t limit;    // the largest file a write may make
+        int syncError;   // what the sync of the file fails with (0: nothing)
+        long number;
     } cases[] = {
         // Smaller than any buffer: only the last flush meets the failure.
-        {"small", 3000, 1024},
+        {"small", 3000, 1024, 0, err::DiskFull},
         // Larger than any buffer: a write on the way meets it.
-        {"large", 400000, 64 * 1024},
+        {"large", 400000, 64 * 1024, 0, err::DiskFull},
+        // Every write taken, the blocks refused when they go to the disk.
+        {"sync fails, EIO", 3000, RLIM_INFINITY, EIO, err::DeviceIOError},
+        {"sync fails, ENOSPC", 3000, RLIM_INFINITY, ENOSPC, err::DiskFull},
     };
     for (const Writer& writer : kWriters) {
         for (const auto& c : cases) {
@@ -69,9 +77,10 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFile)
             long number = 0;
             {
                 const test::FileSizeLimit fullDisk(c.limit);
+                const test::FailingSync sync(c.syncError);
                 number = errorNumberOf([&] { writer.save(path, documentOfSize(c.size, 'n')); });
             }
-            EXPECT_EQ(number, err::DiskFull);
+            EXPECT_EQ(number, c.number);
             EXPECT_EQ(test::TempDir::read(path), old);
             EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("QX_TOC.xml")});
         }

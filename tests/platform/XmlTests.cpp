@@ -1,8 +1,9 @@
 #include "platform/Error.h"
 #include "platform/Xml.h"
 
-#include "support/TempDir.h"
+#include "support/BytesRead.h"
 #include "support/ErrorNumber.h"
+#include "support/TempDir.h"
 
 #include <QFile>
 
@@ -177,6 +178,16 @@ TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
     EXPECT_TRUE(doc.refusal().isEmpty());
     EXPECT_FALSE(doc.load(path, ReadLimits{xml.size() - 1}));
     EXPECT_TRUE(doc.refusal().startsWith(QStringLiteral("the file is larger than")));
+
+    // Not a byte of it is read: good XML (it loads without the limit), which a parser would
+    // otherwise take in up to the limit and only then refuse.
+    const QByteArray good = "<?xml version=\"1.0\"?>\n<QX_Master><!-- " + QByteArray(256 * 1024, 'x') + " --></QX_Master>\n";
+    const QString goodPath = dir.write(QStringLiteral("QX_TOC.xml"), good);
+    const test::BytesRead read;
+    EXPECT_FALSE(doc.load(goodPath, ReadLimits{128 * 1024}));
+    EXPECT_TRUE(read.lessThan(64 * 1024));
+    EXPECT_TRUE(doc.refusal().startsWith(QStringLiteral("the file is larger than")));
+    EXPECT_TRUE(doc.load(goodPath));
 
     // A missing or malformed file is no refusal: it fails as before.
     EXPECT_FALSE(doc.load(dir.file(QStringLiteral("missing.xml"))));

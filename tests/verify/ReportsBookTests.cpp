@@ -332,6 +332,7 @@ TEST_F(ReportsBookTest, PlantedLinksNeverLeadAWriteOutOfTheFavourites)
     const struct {
         const char* what;
         std::function<QString()> setUp;  // plants the link; returns the name it stands at
+        const char* refusedBy = nullptr;  // the procedure whose box 75 ends the run (none: it files)
     } cases[] = {
         {"report", [&] {
              const QString at = fav + QStringLiteral("Verification_Report/") + name + QStringLiteral(".xml");
@@ -356,6 +357,22 @@ TEST_F(ReportsBookTest, PlantedLinksNeverLeadAWriteOutOfTheFavourites)
              plant(at, outside + QStringLiteral("toc.xml"));
              return at;
          }},
+        // The book file, missing behind the link, is made nowhere: the walk reports it
+        // as unreadable, then the filing refuses the name.
+        {"reports book file under a folder that links out", [&] {
+             nextRun();
+             reportNames.clear();
+             const QString at = fav + QStringLiteral("linked");
+             plant(at, outside);
+             qx::xml::Document toc;
+             EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
+             qx::xml::Node file = toc.selectSingleNode(
+                 QStringLiteral("QX_Master/QX_Books/Book[Book_Name='%1']/Book_File").arg(kReports));
+             file.setText(QStringLiteral("linked\\") + file.text());
+             toc.save(fav + QStringLiteral("QX_TOC.xml"));
+             return at;
+         },
+         "CVerifyUserFav::AddVerifReporttoFav"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,13 +386,23 @@ TEST_F(ReportsBookTest, PlantedLinksNeverLeadAWriteOutOfTheFavourites)
         const QString at = c.setUp();
         const QByteArray outsideBefore = qx::test::TempDir::read(outside + QStringLiteral("toc.xml"));
 
-        nextRun();
+        if (c.refusedBy) {
+            now = now.addSecs(60);
+            boxes.clear();
+            auto engine = make();
+            EXPECT_FALSE(run(*engine));
+            ASSERT_FALSE(boxes.boxes().isEmpty());
+            EXPECT_EQ(boxes.boxes().last().title, QString::fromLatin1(c.refusedBy));
+            EXPECT_TRUE(boxes.boxes().last().text.contains(QStringLiteral(" 75: "))) << boxes.boxes().last().text;
+        } else {
+            nextRun();
+            const QFileInfo replaced(at);
+            EXPECT_FALSE(replaced.isSymLink());
+            EXPECT_TRUE(replaced.isFile());
+            EXPECT_FALSE(qx::test::TempDir::read(at).contains("Victim"));  // nothing read through the link either
+        }
         EXPECT_EQ(qx::test::TempDir::read(victim), victimText);
         EXPECT_EQ(qx::test::TempDir::read(outside + QStringLiteral("toc.xml")), outsideBefore);
-        const QFileInfo replaced(at);
-        EXPECT_FALSE(replaced.isSymLink());
-        EXPECT_TRUE(replaced.isFile());
-        EXPECT_FALSE(qx::test::TempDir::read(at).contains("Victim"));  // nothing read through the link either
         EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::Hidden).size(), outsideBefore.isNull() ? 1 : 2);
     }
 }

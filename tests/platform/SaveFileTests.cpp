@@ -75,12 +75,15 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFile)
             test::TempDir dir;
             const QString path = dir.write(QStringLiteral("QX_TOC.xml"), old);
             long number = 0;
+            QString description;
             {
                 const test::FileSizeLimit fullDisk(c.limit);
                 const test::FailingSync sync(c.syncError);
-                number = errorNumberOf([&] { writer.save(path, documentOfSize(c.size, 'n')); });
+                number = errorNumberOf([&] { writer.save(path, documentOfSize(c.size, 'n')); }, &description);
             }
             EXPECT_EQ(number, c.number);
+            // The box that shows it names the file.
+            EXPECT_EQ(description, classicDescription(c.number) + QStringLiteral(": ") + path);
             EXPECT_EQ(test::TempDir::read(path), old);
             EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("QX_TOC.xml")});
         }

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -245,6 +246,36 @@ bool FileSystem::isInside(const QString& path, const QString& folder) const
     const QFileInfo info(host);
     const QString real = info.exists() ? info.canonicalFilePath() : realFolder(parentOf(host));
     return within(real, realFolder(hostPath(folder)));
+}
+
+bool FileSystem::isRemote(const QString& path) const
+{
+    const QString host = hostPath(path);
+    if (host.startsWith(kNowhere))
+        return false;
+    struct statfs st {};
+    if (::statfs(QFile::encodeName(host).constData(), &st) != 0)
+        return false;
+    // The magic numbers of <linux/magic.h> and of the file systems that keep theirs apart.
+    switch (static_cast<unsigned long>(st.f_type)) {
+    case 0x6969UL:      // NFS
+    case 0x517BUL:      // SMB
+    case 0xFF534D42UL:  // CIFS
+    case 0xFE534D42UL:  // SMB2
+    case 0x65735546UL:  // FUSE (sshfs, rclone, gvfs...)
+    case 0x01021997UL:  // 9p
+    case 0x00C36400UL:  // Ceph
+    case 0x5346414FUL:  // AFS
+    case 0x6B414653UL:  // kAFS
+    case 0x73757245UL:  // Coda
+    case 0x564CUL:      // NCP
+    case 0x0BD00BD0UL:  // Lustre
+    case 0x01161970UL:  // GFS2
+    case 0x47504653UL:  // GPFS
+        return true;
+    default:
+        return false;
+    }
 }
 
 QByteArray FileSystem::ReadAll(const QString& path) const

@@ -63,6 +63,11 @@ public:
     // (true for a path that does not exist when its folder is inside).
     bool isInside(const QString& path, const QString& folder) const;
 
+    // Whether the folder or file lies on a file system reached over a network or through
+    // a driver in user space (NFS, SMB/CIFS, FUSE, 9p, Ceph, AFS...), where every look at
+    // a name is a round trip. False when that cannot be told.
+    bool isRemote(const QString& path) const;
+
     const DriveTable& drives() const { return drives_; }
 
 private:

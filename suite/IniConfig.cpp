@@ -356,6 +356,13 @@ QString IniConfig::configuredDriveType(QChar letter) const
     return {};
 }
 
+int IniConfig::testsInFlight() const
+{
+    bool ok = false;
+    const int count = text(QStringLiteral("FileSystem/TestsInFlight")).trimmed().toInt(&ok);
+    return ok && count >= 1 && count <= 64 ? count : 0;
+}
+
 ReadLimits IniConfig::readLimits() const
 {
     ReadLimits limits;

@@ -55,6 +55,9 @@ public:
     // [FavoritesFolder] LockWait in seconds (fractions allowed); the default when absent
     // or not a number of seconds from 0 to an hour.
     std::chrono::milliseconds favoritesLockWait() const;
+    // [FileSystem] TestsInFlight, a whole number from 1 to 64; 0 (the file system's
+    // choice) when absent or anything else.
+    int testsInFlight() const;
 
 private:
     QString path_;

@@ -38,6 +38,7 @@ SuiteFactory iniFactory(std::function<QString()> configPath)
     f.readLimits = [configPath] { return IniConfig(configPath()).readLimits(); };
     f.favoritesLockWait = [configPath] { return IniConfig(configPath()).favoritesLockWait(); };
     f.configurationFile = configPath;
+    f.testsInFlight = [configPath] { return IniConfig(configPath()).testsInFlight(); };
     return f;
 }
 

@@ -100,4 +100,10 @@ QString configurationFile()
     return source ? source() : QString();
 }
 
+int testsInFlight()
+{
+    const auto& source = factory().testsInFlight;
+    return source ? source() : 0;
+}
+
 }  // namespace qx::suite

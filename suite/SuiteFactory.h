@@ -31,6 +31,9 @@ struct SuiteFactory {
     std::function<std::chrono::milliseconds()> favoritesLockWait;
     // Where the settings are kept, for messages about them; empty: not in a file.
     std::function<QString()> configurationFile;
+    // How many existence tests a verification makes at once; empty or 0: chosen by the
+    // file system (several on a network share, one at a time on a local disk).
+    std::function<int()> testsInFlight;
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -66,5 +69,8 @@ QString systemDirectory();
 std::chrono::milliseconds favoritesLockWait();
 // The file the settings are kept in, or empty (for messages).
 QString configurationFile();
+// Existence tests a verification makes at once: a number from 1, or 0 for the file
+// system's choice.
+int testsInFlight();
 
 }  // namespace qx::suite

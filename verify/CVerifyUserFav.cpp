@@ -2,6 +2,7 @@
 #include "CVerifyUserFav.h"
 
 #include "ReportRendering.h"
+#include "platform/FileLookAhead.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -200,6 +201,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
     // A page rendered for a report that was not saved is dropped before the report.
     const auto report = reporter().withText(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()"));
     const auto dropPageAndReport = [&](const qx::Error& e) {
+        lookAhead_.reset();
         rendering_.reset();
         report(e);
     };
@@ -219,8 +221,12 @@ bool CVerifyUserFav::VerifyUserFavorites()
             return false;
         }
 
+        startLookAhead();
+        qsizetype queuedUpTo = 0;
         qint16 index = 0;
         for (const Node& node : entries) {
+            if (lookAhead_ && index >= queuedUpTo)
+                queuedUpTo = lookAheadLinks(entries, index);
             increment(index);
             const Node& entry = node.asElement();
             const Node bookFile = need(entry.childElement(QStringLiteral("Book_File")));
@@ -242,10 +248,13 @@ bool CVerifyUserFav::VerifyUserFavorites()
             bool cancel = false;
             if (PercentDone)
                 PercentDone(percent, cancel);
-            if (cancel)
+            if (cancel) {
+                lookAhead_.reset();
                 return false;
+            }
         }
 
+        lookAhead_.reset();
         requireInsideFavorites(mReportXmlPath);
         startRendering();  // the page renders on the second core while the report is saved
         mReportDoc->save(fs().hostPath(mReportXmlPath));
@@ -285,6 +294,8 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         Node headings;
         if (root.nodeName() == QLatin1String("Book_Master"))
             headings = root.childElement(QStringLiteral("Book_Headings"));
+        if (lookAhead_)
+            lookAheadHeadings(headings);
         VerifyLinkHeadings(name, headings, links);
     });
 }
@@ -295,8 +306,12 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     if (location.isEmpty())
         location = linkName;
 
-    // One look tells whether the file is there and where it lies on this machine.
-    const qx::FileSystem::Entry target = fs().find(targetPath);
+    // One look tells whether the file is there and where it lies on this machine; on a
+    // share that look was made ahead, together with others.
+    std::optional<qx::FileSystem::Entry> ahead;
+    if (lookAhead_)
+        ahead = lookAhead_->take(targetPath);
+    const qx::FileSystem::Entry target = ahead ? std::move(*ahead) : fs().find(targetPath);
     QString status;
     if (target.isFile) {
         status = qx::LoadResString(2008);
@@ -323,7 +338,16 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
 QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& fileReference)
 {
     QString path;
-    qx::reportErrors(reporter().withText(1012, QStringLiteral("CVerifyUserFav::GetFilepath")), [&] {
+    qx::reportErrors(reporter().withText(1012, QStringLiteral("CVerifyUserFav::GetFilepath")),
+                     [&] { path = targetOf(linkType, fileReference); });
+    return path;
+}
+
+// No handler: errors go to the caller.
+QString CVerifyUserFav::targetOf(const QString& linkType, const QString& fileReference)
+{
+    QString path;
+    {
         bool htm = false;
         if (linkType == kFullLink) {
             QString reference = fileReference;
@@ -341,7 +365,7 @@ QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& file
 
         if (htm && !path.isEmpty())
             path.chop(funReturnBookmark(path).size());
-    });
+    }
     return path;
 }
 
@@ -379,6 +403,72 @@ void CVerifyUserFav::VerifyLinkHeadings(const QString& bookName, const Node& hea
                 for (const Node& third : second.childNodes()) {
                     if (third.asElement().attribute(level) == h3)
                         checkHeading(third, secondPath, links);
+                }
+            }
+        }
+    });
+}
+
+void CVerifyUserFav::startLookAhead()
+{
+    lookAhead_.reset();
+    int inFlight = qx::suite::testsInFlight();
+    if (inFlight == 0) {
+        // Tests go ahead where the files lie on a share; on a local disk a test costs
+        // less than handing it over.
+        QString server;
+        qx::ignoreErrors([&] { server = qx::suite::createServerSettings()->GetQXServer(); },
+                         "CVerifyUserFav::startLookAhead");
+        const QString favorites = QFileInfo(fs().hostPath(mTOCPath)).absolutePath();
+        inFlight = fs().isRemote(favorites) || (!server.isEmpty() && fs().isRemote(server)) ? kTestsInFlightOnShares : 1;
+    }
+    if (inFlight > 1)
+        lookAhead_ = std::make_unique<qx::FileLookAhead>(fs(), inFlight);
+}
+
+// Silent: a reference the walk will report on is simply not tested ahead.
+qsizetype CVerifyUserFav::lookAheadLinks(const QList<Node>& entries, qsizetype from)
+{
+    lookAhead_->clear();
+    // Up to the next book, whose targets it queues itself once it is read, and no more
+    // than a window's worth, so that the tests stay just ahead of the walk.
+    constexpr qsizetype kWindow = 256;
+    qsizetype next = from;
+    for (; next < entries.size() && next < from + kWindow; ++next) {
+        const Node& entry = entries.at(next);
+        const Node bookFile = entry.isElement() ? entry.childElement(QStringLiteral("Book_File")) : Node();
+        const std::optional<QString> type = bookFile.isNull() ? std::nullopt : bookFile.attribute(QStringLiteral("type"));
+        if (!type)
+            return next == from ? next + 1 : next;
+        qx::silenceErrors("CVerifyUserFav::lookAheadLinks", [&] {
+            const QString target = targetOf(*type, bookFile.text());
+            lookAhead_->queue(target.isEmpty() ? bookFile.text() : target);
+        });
+    }
+    return next;
+}
+
+// Silent: the queue ends where the walk will stop and say why.
+void CVerifyUserFav::lookAheadHeadings(const Node& headings)
+{
+    lookAhead_->clear();
+    const QString level = QStringLiteral("level");
+    const auto queue = [&](const Node& heading) {
+        const Node file = need(heading.childElement(QStringLiteral("HFile")));
+        lookAhead_->queue(targetOf(needAttribute(heading, QStringLiteral("type")), file.text()));
+    };
+    qx::silenceErrors("CVerifyUserFav::lookAheadHeadings", [&] {
+        for (const Node& first : need(headings).childNodes()) {
+            if (first.asElement().attribute(level) != QLatin1String("H1"))
+                continue;
+            queue(first);
+            for (const Node& second : first.childNodes()) {
+                if (second.asElement().attribute(level) != QLatin1String("H2"))
+                    continue;
+                queue(second);
+                for (const Node& third : second.childNodes()) {
+                    if (third.asElement().attribute(level) == QLatin1String("H3"))
+                        queue(third);
                 }
             }
         }

@@ -16,6 +16,9 @@
 #include <optional>
 
 class ReportRendering;
+namespace qx {
+class FileLookAhead;
+}
 class ReportXmlWriter;
 
 // The regional formats and the clock a verification run reads. A run uses the user's
@@ -94,8 +97,18 @@ private:
     void VerifyBookXmlFile(const QString& bookPath, qx::xml::Node& links);
     qx::xml::Node VerifyandFormLink(const QString& linkName, const QString& targetPath, QString& location);
     QString GetFilepath(const QString& linkType, const QString& fileReference);
+    // GetFilepath without its handler.
+    QString targetOf(const QString& linkType, const QString& fileReference);
     void VerifyLinkHeadings(const QString& bookName, const qx::xml::Node& headings, qx::xml::Node& links);
     QString funReturnBookmark(const QString& link);
+
+    // Tests made ahead of the walk, where the files lie on a share: the look-ahead is
+    // started for the walk, and the targets of the links from `from` up to the next book
+    // (returning where that ended), then those of a book's headings, are queued.
+    void startLookAhead();
+    qsizetype lookAheadLinks(const QList<qx::xml::Node>& entries, qsizetype from);
+    void lookAheadHeadings(const qx::xml::Node& headings);
+    static constexpr int kTestsInFlightOnShares = 16;
 
     // Publishing.
     bool GetQX_TOCPath();
@@ -128,6 +141,7 @@ private:
     VerifyRegional regional_;
     std::optional<qx::FileSystem> fs_;
     std::optional<qx::ReadLimits> limits_;
+    std::unique_ptr<qx::FileLookAhead> lookAhead_;
 
     QString mTOCPath;
     QString mReportXmlPath;

@@ -16,16 +16,18 @@ namespace {
 
 #if defined(__GLIBC__) && defined(M_MXFAST)
 
-// Fast-bin blocks left after freeing many small blocks (more than the per-thread cache
-// holds) on this thread.
+// Fast-bin blocks that freeing many small blocks (more than the per-thread cache holds)
+// on this thread adds. Counted as a difference: the count covers every arena, and other
+// tests' threads may have left blocks in theirs.
 size_t fastBinBlocksAfterFreeingSmallBlocks()
 {
     std::vector<void*> blocks(256);
     for (void*& block : blocks)
         block = std::malloc(40);
+    const size_t before = mallinfo2().smblks;
     for (void* block : blocks)
         std::free(block);
-    return mallinfo2().smblks;
+    return mallinfo2().smblks - before;
 }
 
 // A sanitizer brings its own allocator, which has no fast bins to turn off.

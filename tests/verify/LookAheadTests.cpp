@@ -1,0 +1,98 @@
+// Existence tests made ahead of the walk, several at once (as on a share), give the run
+// the walk would give testing one target at a time.
+#include "VerifyFixture.h"
+
+#include "suite/SuiteFactory.h"
+
+namespace {
+
+class LookAheadTest : public CVerifyUserFavTest {
+protected:
+    // Favourites of every kind of entry: books whose headings mix the reference types,
+    // stop half-way or hold a comment; links, missing files, names in another case,
+    // the same target twice.
+    void writeFavourites()
+    {
+        state->completeFilePathPrefix = server;
+        QByteArray entries;
+        for (int b = 0; b < 3; ++b) {
+            const QByteArray id = QByteArray::number(b);
+            QByteArray headings;
+            for (int h = 0; h < 12; ++h) {
+                const QByteArray n = id + "_" + QByteArray::number(h);
+                if (h % 4 != 3)
+                    writeFav(QStringLiteral("pages/p%1.htm").arg(QString::fromLatin1(n)), "x");
+                writeAt(server + QStringLiteral("Docs/s%1.htm").arg(QString::fromLatin1(n)), "x");
+                headings += heading("H1", "P" + n, "PAGES\\p" + n + ".htm#top",
+                                    heading("H2", "S" + n, "Docs\\s" + n + ".htm", {}, "FullLink") +
+                                        (b == 2 && h == 9 ? "<!-- note -->" : "") +
+                                        heading("H2", "Again" + n, "pages\\p0_0.htm"));
+                if (b == 1 && h == 6)
+                    headings += heading("H1", "Untyped", "pages\\p1_1.htm", {}, QByteArray());
+            }
+            writeFav(QStringLiteral("book%1.xml").arg(b), bookFile("Book " + id, "htm", "pages\\p" + id + "_0.htm", headings));
+            entries += bookEntry("Book " + id, "book" + id + ".xml", "B" + id);
+            for (int l = 0; l < 40; ++l) {
+                const QByteArray n = id + "_" + QByteArray::number(l);
+                entries += linkEntry("Link " + n, l % 2 ? "FullLink" : "htm",
+                                     l % 2 ? "Docs\\S" + n + ".HTM" : "pages\\p" + n + ".htm");
+            }
+        }
+        entries += bookEntry("User Favorites Verification Reports", "R.xml", "REP");
+        writeFav(QStringLiteral("R.xml"), bookFile("User Favorites Verification Reports", "htm", "r.htm", {}));
+        writeToc(entries);
+    }
+
+    struct Run {
+        bool result = false;
+        QList<ReportEntry> entries;
+        QStringList boxes;
+    };
+    Run runWith(int inFlight)
+    {
+        qx::suite::factory().testsInFlight = [inFlight] { return inFlight; };
+        boxes.clear();
+        now = now.addSecs(60);  // a report of its own
+        auto engine = make();
+        Run r;
+        r.result = run(*engine);
+        r.entries = entriesOnDisk(engine->reportXmlPath());
+        for (const auto& box : boxes.boxes())
+            r.boxes << box.title + QLatin1Char('|') + box.text.section(QStringLiteral("\r\n"), 0, 0);
+        return r;
+    }
+};
+
+TEST_F(LookAheadTest, ARunWithTestsInFlightIsTheRunOfOneTestAtATime)
+{
+    writeFavourites();
+    const Run alone = runWith(1);
+    ASSERT_TRUE(alone.result);
+    ASSERT_GT(alone.entries.size(), 200);
+    int bad = 0;
+    for (const ReportEntry& e : alone.entries)
+        bad += e.status == QLatin1String("Bad");
+    ASSERT_GT(bad, 10);
+    for (const int inFlight : {2, 16}) {
+        SCOPED_TRACE(inFlight);
+        const Run together = runWith(inFlight);
+        EXPECT_EQ(together.result, alone.result);
+        EXPECT_EQ(together.entries, alone.entries);
+        EXPECT_EQ(together.boxes, alone.boxes);
+    }
+}
+
+TEST_F(LookAheadTest, CancelStopsAtTheNextEntryWithTestsInFlight)
+{
+    writeFavourites();
+    qx::suite::factory().testsInFlight = [] { return 16; };
+    auto engine = make();
+    int entries = 0;
+    engine->PercentDone = [&](float, bool& cancel) { cancel = ++entries == 5; };
+    EXPECT_FALSE(engine->VerifyUserFavorites());
+    EXPECT_EQ(entries, 5);
+    EXPECT_TRUE(entriesOnDisk(engine->reportXmlPath()).isEmpty());  // the skeleton, nothing filed
+    EXPECT_TRUE(state->storeCalls.filter(QStringLiteral("AddBookFileToFav")).isEmpty());
+}
+
+}  // namespace

@@ -1,23 +1,82 @@
 #include "FolderListings.h"
 
+#include <QByteArray>
 #include <QFile>
-#include <QSet>
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace qx {
 
-struct FolderListings::Listing {
-    QSet<QString> names;
-    // Each name folded to one letter case, to the entry that wins among those equal so.
-    QHash<QString, QString> byFoldedName;
+namespace {
 
-    QString match(const QString& name) const
-    {
-        if (names.contains(name))
-            return name;
-        return byFoldedName.value(name.toCaseFolded());
+// A name in one letter case, as the file system spells names (UTF-8). Plain ASCII, by far
+// the usual, is folded byte by byte.
+QByteArray folded(const QByteArray& name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QFile::encodeName(QFile::decodeName(name).toCaseFolded());
     }
+    return name.toLower();
+}
+
+}  // namespace
+
+// Kept for every folder a run found a name missing in (on a large server, thousands of
+// folders and hundreds of thousands of names), so it is held compactly: the names in one
+// block of bytes, each folded name followed by the name itself, and an index sorted by
+// folded name and then by name. UTF-8 compares in code-point order, so among names equal
+// but for case the first of the index is the one that wins.
+struct FolderListings::Listing {
+    QByteArray names;
+    std::vector<quint32> index;  // offsets of the folded names in `names`
+
+    const char* foldedAt(quint32 offset) const { return names.constData() + offset; }
+    const char* nameAt(quint32 offset) const { return foldedAt(offset) + std::strlen(foldedAt(offset)) + 1; }
+
+    void add(const QByteArray& name)
+    {
+        index.push_back(static_cast<quint32>(names.size()));
+        names += folded(name);
+        names += '\0';
+        names += name;
+        names += '\0';
+    }
+
+    void sort()
+    {
+        std::sort(index.begin(), index.end(), [&](quint32 a, quint32 b) {
+            const int byFolded = std::strcmp(foldedAt(a), foldedAt(b));
+            return byFolded != 0 ? byFolded < 0 : std::strcmp(nameAt(a), nameAt(b)) < 0;
+        });
+        index.shrink_to_fit();
+        names.squeeze();
+    }
+
+    QString match(const QString& written) const
+    {
+        const QByteArray name = QFile::encodeName(written);
+        const QByteArray key = folded(name);
+        const auto range = std::equal_range(index.begin(), index.end(), key.constData(), Less{this});
+        if (range.first == range.second)
+            return {};
+        for (auto it = range.first; it != range.second; ++it) {
+            if (name == nameAt(*it))
+                return written;
+        }
+        return QFile::decodeName(nameAt(*range.first));
+    }
+
+    // Orders offsets and a folded name by folded name.
+    struct Less {
+        const Listing* listing;
+        bool operator()(quint32 a, const char* key) const { return std::strcmp(listing->foldedAt(a), key) < 0; }
+        bool operator()(const char* key, quint32 a) const { return std::strcmp(key, listing->foldedAt(a)) < 0; }
+    };
 };
 
 FolderListings::FolderListings() = default;
@@ -33,15 +92,11 @@ const FolderListings::Listing* FolderListings::listingOf(const QString& hostFold
     if (DIR* dir = ::opendir(QFile::encodeName(hostFolder).constData())) {
         listing = std::make_shared<Listing>();
         while (const dirent* entry = ::readdir(dir)) {
-            const QString name = QFile::decodeName(entry->d_name);
-            if (name == QLatin1String(".") || name == QLatin1String(".."))
-                continue;
-            listing->names.insert(name);
-            QString& winner = listing->byFoldedName[name.toCaseFolded()];
-            if (winner.isEmpty() || name < winner)
-                winner = name;
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                listing->add(QByteArray(entry->d_name));
         }
         ::closedir(dir);
+        listing->sort();
     }
     listings_.insert(hostFolder, listing);
     return listing.get();

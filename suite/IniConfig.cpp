@@ -1,6 +1,7 @@
 #include "IniConfig.h"
 
 #include "FavoritesLock.h"
+#include "SettingsSnapshot.h"
 #include "platform/Error.h"
 
 #include "platform/FileStamp.h"
@@ -90,6 +91,7 @@ public:
         QByteArray encoded;
         FileStamp known;
         std::optional<std::optional<QString>> cached;
+        const quint64 snapshot = SettingsSnapshot::current();
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             const auto file = files_.constFind(path);
@@ -100,13 +102,20 @@ public:
                 const auto found = values.constFind(key);
                 if (found != values.cend())
                     cached = *found;
+                if (cached && snapshot != 0 && file->lookedAtIn == snapshot)
+                    return *cached;
             } else {
                 encoded = QFile::encodeName(path);
             }
         }
         const FileStamp stamp = FileStamp::of(encoded);
-        if (cached && stamp == known)
+        if (cached && stamp == known) {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            const auto file = files_.find(path);
+            if (file != files_.end() && file->stamp == stamp)
+                file->lookedAtIn = snapshot;
             return *cached;
+        }
         // Read after the stamp was taken: the value is at least as new as the stamp, so
         // a change in between shows up as a new stamp at the next read.
         std::optional<QString> result = read();
@@ -115,9 +124,9 @@ public:
         if (file == files_.end()) {
             if (files_.size() >= kMaxFiles)
                 files_.clear();
-            file = files_.insert(path, File{encoded, stamp, {}, {}});
+            file = files_.insert(path, File{encoded, stamp, {}, {}, snapshot});
         } else if (!(file->stamp == stamp)) {
-            *file = File{encoded, stamp, {}, {}};
+            *file = File{encoded, stamp, {}, {}, snapshot};
         }
         (derived ? file->derivedValues : file->values).insert(key, result);
         return result;
@@ -135,6 +144,7 @@ private:
         FileStamp stamp;
         QHash<QString, std::optional<QString>> values;
         QHash<QString, std::optional<QString>> derivedValues;
+        quint64 lookedAtIn = 0;  // the settings snapshot its stamp was last looked at in
     };
     static constexpr qsizetype kMaxFiles = 16;
 

@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
+#include "suite/SettingsSnapshot.h"
 #include "suite/SuiteFactory.h"
 
 #include <QFileInfo>
@@ -225,6 +226,9 @@ bool CVerifyUserFav::VerifyUserFavorites()
         qsizetype queuedUpTo = 0;
         qint16 index = 0;
         for (const Node& node : entries) {
+            // The server folder is read for every target of a book; its file is looked at
+            // once for the whole entry.
+            const qx::suite::SettingsSnapshot heldStill;
             if (lookAhead_ && index >= queuedUpTo)
                 queuedUpTo = lookAheadLinks(entries, index);
             increment(index);
@@ -255,6 +259,9 @@ bool CVerifyUserFav::VerifyUserFavorites()
         }
 
         lookAhead_.reset();
+        // The folders listed for names in another case served the walk; a large server's
+        // listings are not kept through the rendering, when memory peaks.
+        fs_.reset();
         requireInsideFavorites(mReportXmlPath);
         startRendering();  // the page renders on the second core while the report is saved
         mReportDoc->save(fs().hostPath(mReportXmlPath));

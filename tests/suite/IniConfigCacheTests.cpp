@@ -2,6 +2,7 @@
 // change to it, by a component, by hand or by another process, must still be seen.
 #include "suite/IniConfig.h"
 #include "suite/IniSuite.h"
+#include "suite/SettingsSnapshot.h"
 
 #include "support/TempDir.h"
 
@@ -73,6 +74,32 @@ TEST(IniConfigCache, EveryKindOfChangeIsSeenByTheNextRead)
 
 // The case-blind key search (asked for every "FullLink" target of a run) is cached like
 // the values: each search keeps its own answer, and every change is seen.
+// Within a snapshot the file is looked at once; what this process writes is still seen at
+// once, another program's change once the snapshot ends.
+TEST(IniConfigCache, ASnapshotLooksAtTheFileOnce)
+{
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("Corvane.ini"));
+    const IniConfig config(path);
+    writeFile(path, "[FavoritesFolder]\nLocation=/a/\n");
+    {
+        const SettingsSnapshot heldStill;
+        EXPECT_EQ(config.text(kKey), QStringLiteral("/a/"));
+        // Each content of its own size: two writes within a clock tick keep their times.
+        writeFile(path, "[FavoritesFolder]\nLocation=/bb/\n");
+        EXPECT_EQ(config.text(kKey), QStringLiteral("/a/"));
+        config.setValue(kKey, QStringLiteral("/c/"));
+        EXPECT_EQ(config.text(kKey), QStringLiteral("/c/"));
+        writeFile(path, "[FavoritesFolder]\nLocation=/dddd/\n");
+        {
+            const SettingsSnapshot inner;  // a span of its own looks again
+            EXPECT_EQ(config.text(kKey), QStringLiteral("/dddd/"));
+        }
+    }
+    writeFile(path, "[FavoritesFolder]\nLocation=/eeeee/\n");
+    EXPECT_EQ(config.text(kKey), QStringLiteral("/eeeee/"));
+}
+
 TEST(IniConfigCache, CaseBlindKeySearchSeesEveryChange)
 {
     test::TempDir dir;

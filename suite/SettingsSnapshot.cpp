@@ -1,0 +1,29 @@
+#include "SettingsSnapshot.h"
+
+#include <atomic>
+
+namespace qx::suite {
+
+namespace {
+
+std::atomic<quint64> gLastSnapshot{0};
+thread_local quint64 tSnapshot = 0;
+
+}  // namespace
+
+SettingsSnapshot::SettingsSnapshot() : previous_(tSnapshot)
+{
+    tSnapshot = ++gLastSnapshot;
+}
+
+SettingsSnapshot::~SettingsSnapshot()
+{
+    tSnapshot = previous_;
+}
+
+quint64 SettingsSnapshot::current()
+{
+    return tSnapshot;
+}
+
+}  // namespace qx::suite

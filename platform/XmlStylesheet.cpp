@@ -8,7 +8,10 @@
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <libexslt/exslt.h>
 #include <libxslt/documents.h>
+#include <libxslt/extensions.h>
+#include <libxslt/extra.h>
 #include <libxslt/imports.h>
 #include <libxslt/xsltutils.h>
 
@@ -96,6 +99,57 @@ xmlDocPtr loadForStylesheet(const xmlChar* uri, xmlDictPtr dict, int, void*, xsl
     return doc.release();
 }
 
+// ---- Sheets written for Microsoft's parser ------------------------------------------
+
+// The namespace of MSXML's extensions (prefix msxsl by convention).
+constexpr const char* kMicrosoftXsltNamespace = "urn:schemas-microsoft-com:xslt";
+
+// The first msxsl:script element met while a sheet is compiled on this thread, as the
+// words that refuse the sheet; null outside a compilation.
+thread_local QString* tScriptFound = nullptr;
+
+// A top-level msxsl:script holds code (JScript, VBScript, C#) that MSXML would run with
+// the user's rights. We run no code from a server, so such a sheet is refused whole,
+// saying so, rather than failing later on a function the script would have defined.
+void refuseScript(xsltStylesheetPtr style, xmlNodePtr element)
+{
+    if (style)
+        style->errors++;
+    if (!tScriptFound || !tScriptFound->isEmpty() || !element)
+        return;
+    // Where it is, so that the administrator finds it: its language (MSXML's default,
+    // JScript, when none is named), line and file (an included or imported sheet's own).
+    QStringList where;
+    const XmlCharPtr language(xmlGetProp(element, literal("language")));
+    const QString name = Q(language.get()).simplified();
+    if (!name.isEmpty())
+        where << (name.size() > 40 ? name.left(40) + QStringLiteral("...") : name);
+    const long line = xmlGetLineNo(element);
+    const QString file = element->doc && element->doc->URL
+        ? localPathOf(QByteArray(reinterpret_cast<const char*>(element->doc->URL)))
+        : QString();
+    if (line > 0 && !file.isEmpty())
+        where << QStringLiteral("line %1 of %2").arg(line).arg(file);
+    else if (line > 0)
+        where << QStringLiteral("line %1").arg(line);
+    const QString shown = where.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(where.join(QStringLiteral(", ")));
+    *tScriptFound = QStringLiteral("the style sheet contains an msxsl:script element with code%1, which this program "
+                                   "does not run")
+                        .arg(shown);
+}
+
+// Collects the msxsl:script refusal of the compilation running in its scope.
+class ScriptScope {
+public:
+    explicit ScriptScope(QString& found) : previous_(tScriptFound) { tScriptFound = &found; }
+    ~ScriptScope() { tScriptFound = previous_; }
+    ScriptScope(const ScriptScope&) = delete;
+    ScriptScope& operator=(const ScriptScope&) = delete;
+
+private:
+    QString* previous_;
+};
+
 xsltSecurityPrefs* transformSecurityPrefs()
 {
     static SecurityPrefsPtr prefs;
@@ -113,6 +167,13 @@ xsltSecurityPrefs* transformSecurityPrefs()
         // Imports and includes are checked against the default preferences.
         xsltSetDefaultSecurityPrefs(prefs.get());
         xsltSetLoaderFunc(loadForStylesheet);
+        // msxsl:node-set is how MSXML sheets turn a result tree fragment into nodes: it is
+        // EXSLT's exsl:node-set, registered under the second name (libexslt's takes a
+        // string too, libxslt's own only fragments and node sets).
+        xmlXPathFunction nodeSet = xsltExtModuleFunctionLookup(literal("node-set"), EXSLT_COMMON_NAMESPACE);
+        xsltRegisterExtModuleFunction(literal("node-set"), literal(kMicrosoftXsltNamespace),
+                                      nodeSet ? nodeSet : xsltFunctionNodeSet);
+        xsltRegisterExtModuleTopLevel(literal("script"), literal(kMicrosoftXsltNamespace), refuseScript);
     });
     return prefs.get();
 }
@@ -274,10 +335,18 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         if (!sheetCopy)
             throw classicError(err::OutOfMemory);
         sheetCopy->_private = nullptr;
-        StylesheetPtr style(xsltParseStylesheetDoc(sheetCopy.get()));
+        QString script;
+        StylesheetPtr style;
+        {
+            ScriptScope scripts(script);
+            style.reset(xsltParseStylesheetDoc(sheetCopy.get()));
+        }
+        if (style)
+            (void)sheetCopy.release();  // owned by the style sheet now
+        if (!script.isEmpty())
+            throw fail(script);
         if (!style)
             throw fail(messages.isEmpty() ? QStringLiteral("the style sheet could not be compiled") : QString());
-        (void)sheetCopy.release();  // owned by the style sheet now
         if (style->errors != 0)
             throw fail(messages.isEmpty() ? QStringLiteral("the style sheet has errors") : QString());
 

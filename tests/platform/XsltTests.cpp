@@ -193,6 +193,91 @@ TEST(Xslt, SheetEntitiesAreExpandedOthersRefused)
               QStringLiteral("entity \"xxe\" not allowed: it refers to a file or address outside the document"));
 }
 
+// Sheets written for Microsoft's parser turn a result tree fragment into nodes with
+// msxsl:node-set: it gives what exsl:node-set gives, on a fragment, a node set and a
+// string, and function-available finds it.
+TEST(Xslt, MicrosoftNodeSetIsExsltNodeSet)
+{
+    const struct {
+        const char* name;
+        QByteArray expression;  // P: stands for the prefix
+        const char* expected;
+    } cases[] = {
+        {"a fragment", "concat(count(P:node-set($f)/a), ' ', sum(P:node-set($f)/*), ' ', name(P:node-set($f)/*[3]))", "2 6 b"},
+        {"a fragment walked by a predicate", "P:node-set($f)/a[. = 2]/following-sibling::*", "3"},
+        {"a node set", "count(P:node-set(//QX_Link)) + count(P:node-set(//QX_Link)/Status)", "4"},
+        {"a string", "concat(P:node-set('text'), count(P:node-set('text')))", "text1"},
+        {"function-available", "function-available('P:node-set')", "true"},
+    };
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray pages[2];
+        const std::pair<QByteArray, QByteArray> prefixes[] = {{"msxsl", "urn:schemas-microsoft-com:xslt"},
+                                                              {"exsl", "http://exslt.org/common"}};
+        for (int i = 0; i < 2; ++i) {
+            const auto& [prefix, uri] = prefixes[i];
+            const QByteArray select = QByteArray(c.expression).replace("P:", prefix + ":");
+            const QByteArray declaration = "xmlns:" + prefix + "=\"" + uri + "\" exclude-result-prefixes=\"" + prefix + "\"";
+            Document style;
+            ASSERT_TRUE(style.loadXml(sheet("<xsl:template match=\"/\"><xsl:variable name=\"f\"><a>1</a><a>2</a><b>3</b>"
+                                            "</xsl:variable><r><xsl:value-of select=\""
+                                                + select + "\"/></r></xsl:template>",
+                                            declaration)));
+            try {
+                pages[i] = report.transformNode(style).trimmed();
+            } catch (const Error& e) {
+                ADD_FAILURE() << prefix.constData() << ": " << e.what();
+            }
+        }
+        EXPECT_EQ(pages[0], "<r>" + QByteArray(c.expected) + "</r>");
+        EXPECT_EQ(pages[0], pages[1]);
+    }
+}
+
+// msxsl:script holds code that MSXML would run; we run none, so a sheet that has one is
+// refused whole (whether or not its functions are called) and the description says so,
+// and where.
+TEST(Xslt, MicrosoftScriptIsRefusedSayingSo)
+{
+    test::TempDir dir;
+    const QByteArray ns = "xmlns:msxsl=\"urn:schemas-microsoft-com:xslt\" xmlns:user=\"urn:user\"";
+    const QByteArray script = "<msxsl:script language=\"JScript\" implements-prefix=\"user\">"
+                              "function twice(n) { return 2 * n; }</msxsl:script>\n";
+    const QString included = dir.write(QStringLiteral("sheets/parts/scripts.xsl"), sheet(script, ns));
+    const struct {
+        const char* name;
+        QByteArray sheet;
+        QString where;
+    } cases[] = {
+        {"called", sheet(script + "<xsl:template match=\"/\"><r><xsl:value-of select=\"user:twice(2)\"/></r></xsl:template>", ns),
+         QStringLiteral("JScript, line 4 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
+        {"never called", sheet(script + "<xsl:template match=\"/\"><r/></xsl:template>", ns),
+         QStringLiteral("JScript, line 4 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
+        {"no language", sheet("\n<msxsl:script>var x;</msxsl:script><xsl:template match=\"/\"><r/></xsl:template>", ns),
+         QStringLiteral("line 5 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
+        {"in an included sheet", sheet("<xsl:include href=\"parts/scripts.xsl\"/><xsl:template match=\"/\"><r/></xsl:template>"),
+         QStringLiteral("JScript, line 4 of ") + included},
+    };
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document style;
+        ASSERT_TRUE(style.load(dir.write(QStringLiteral("sheets/report.xsl"), c.sheet)));
+        try {
+            const QByteArray page = report.transformNode(style);
+            ADD_FAILURE() << "a page: " << page.constData();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), err::InvalidProcedureCall);
+            const QString expected = QStringLiteral("Invalid procedure call or argument: the style sheet contains an "
+                                                    "msxsl:script element with code (%1), which this program does not run");
+            EXPECT_EQ(e.description(), expected.arg(c.where));
+        }
+    }
+}
+
 // Sheets that would build a page of gigabytes in a few lines: each is stopped when it has
 // taken its share of memory (a floor of 64 MB for a small report), or when its page
 // passes the file limit, and says so.

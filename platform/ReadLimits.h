@@ -10,10 +10,23 @@ namespace qx {
 // page larger than fileSize is not written. The default is far above any real
 // favourites, book or style sheet file (a 100,000-target favourites set renders a page
 // of about 25 MB); the configuration can raise or lower it.
+//
+// How long a style sheet may run, counted in operations (its instructions, and its
+// XPath steps apart): sheetOperations, plus kSheetOperationsPerNode for every node of
+// the document it transforms. A sheet that does a fixed amount of work per report entry
+// takes a few dozen operations a node (the sample sheet seven), so the allowance grows
+// with the report and never stops it, however large; one that compares every entry with
+// the entries before it (counting preceding rows, grouping without keys) grows with the
+// square of the report and still gets through a few thousand entries on the base; a
+// runaway one (exponential recursion, nested selections) meets the limit within
+// seconds on a report of ordinary size. The configuration can raise the base.
 struct ReadLimits {
     static constexpr qint64 kDefaultFileSize = qint64(64) * 1024 * 1024;
+    static constexpr qint64 kDefaultSheetOperations = 100'000'000;
+    static constexpr qint64 kSheetOperationsPerNode = 1'000;
 
     qint64 fileSize = kDefaultFileSize;
+    qint64 sheetOperations = kDefaultSheetOperations;
 };
 
 }  // namespace qx

@@ -5,6 +5,7 @@
 #include "Xml_p.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QUrl>
 
@@ -15,7 +16,9 @@
 #include <libxslt/imports.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 namespace qx::xml {
@@ -178,11 +181,6 @@ xsltSecurityPrefs* transformSecurityPrefs()
     return prefs.get();
 }
 
-// Operation budget of one transformation (instructions, and XPath steps); far above what
-// a report sheet needs, low enough that a runaway sheet ends within seconds. libxslt's
-// own limits on template depth and variables stay as they are.
-constexpr unsigned long kTransformOperationLimit = 50'000'000UL;
-
 // the serialisation.
 struct PageSink {
     QByteArray bytes;
@@ -239,32 +237,72 @@ bool stripsSpace(xsltStylesheetPtr style)
     return false;
 }
 
-// About how many bytes the document would take as text: the scale against which the
-// memory of a transformation is measured. One walk, no allocation.
-qint64 textSize(xmlDocPtr doc)
+// About how many bytes the document would take as text (the scale against which the
+// memory of a transformation is measured), and how many nodes it has, attributes
+// included (the scale of its operation budget). One walk, no allocation.
+struct DocumentSize {
+    qint64 bytes = 0;
+    qint64 nodes = 0;
+};
+
+DocumentSize documentSize(xmlDocPtr doc)
 {
-    qint64 size = 0;
+    DocumentSize size;
     forEachNode(doc, [&size](xmlNodePtr node) {
+        ++size.nodes;
         switch (node->type) {
         case XML_ELEMENT_NODE:
-            size += 2 * qint64(xmlStrlen(node->name)) + 5;
+            size.bytes += 2 * qint64(xmlStrlen(node->name)) + 5;
             for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
-                size += qint64(xmlStrlen(attr->name)) + 4;
+                ++size.nodes;
+                size.bytes += qint64(xmlStrlen(attr->name)) + 4;
                 for (xmlNodePtr value = attr->children; value; value = value->next)
-                    size += xmlStrlen(value->content);
+                    size.bytes += xmlStrlen(value->content);
             }
             break;
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
         case XML_COMMENT_NODE:
         case XML_PI_NODE:
-            size += xmlStrlen(node->content);
+            size.bytes += xmlStrlen(node->content);
             break;
         default:
             break;
         }
     });
     return size;
+}
+
+// The operations a sheet may run on a document of that many nodes (ReadLimits), the
+// same for its instructions and for its XPath steps; libxslt's own limits on template
+// depth and variables stay as they are.
+unsigned long operationLimit(const ReadLimits& limits, qint64 nodes)
+{
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    const qint64 base = std::max<qint64>(limits.sheetOperations, 1);
+    const qint64 allowance = nodes > kMost / ReadLimits::kSheetOperationsPerNode
+        ? kMost
+        : nodes * ReadLimits::kSheetOperationsPerNode;
+    return static_cast<unsigned long>(allowance > kMost - base ? kMost : base + allowance);
+}
+
+// A count as the description shows it: whole millions as such, else in digits.
+QString countText(qint64 count)
+{
+    const QLocale english(QLocale::English);
+    if (count >= 1'000'000 && count % 1'000'000 == 0)
+        return QStringLiteral("%1 million").arg(english.toString(count / 1'000'000));
+    return english.toString(count);
+}
+
+// Why a sheet stopped at its operation limit: the limit, how it came about and which
+// setting raises it, so that an administrator whose sheet is merely slow can let it run.
+QString operationLimitReason(const ReadLimits& limits, qint64 nodes)
+{
+    return QStringLiteral("the style sheet reached its limit of %1 operations (%2, and %3 for each of the document's "
+                          "%4 nodes); [Limits] SheetOperations in the suite's configuration raises the %2")
+        .arg(countText(qint64(operationLimit(limits, nodes))), countText(limits.sheetOperations),
+             countText(ReadLimits::kSheetOperationsPerNode), countText(nodes));
 }
 
 // A transformation may take this many times the size of its source and sheet as text,
@@ -321,9 +359,10 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
     const auto restoreFileLimit = qScopeGuard([previousFileLimit] { tSheetFileLimit = previousFileLimit; });
 
     MessageScope scope(messages);
+    const DocumentSize sourceSize = documentSize(d_->doc.get());
     MemoryBudget budget;
-    budget.limit = kTransformMemoryFactor * (textSize(d_->doc.get()) + textSize(stylesheet.d_->doc.get()))
-                   + kTransformMemoryFloor;
+    budget.limit = kTransformMemoryFactor * (sourceSize.bytes + documentSize(stylesheet.d_->doc.get()).bytes)
+        + kTransformMemoryFloor;
     const QString overBudget =
         QStringLiteral("the transformation needs more than %1 of memory").arg(sizeText(budget.limit));
     PageSink page;
@@ -379,16 +418,21 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         xsltSetTransformErrorFunc(ctxt.get(), &messages, transformMessage);
         // Instructions are counted on the transform context, XPath steps on its XPath
         // context; both budgets run for the whole transformation.
-        ctxt->opLimit = kTransformOperationLimit;
+        const unsigned long operations = operationLimit(limits, sourceSize.nodes);
+        ctxt->opLimit = operations;
         if (ctxt->xpathCtxt) {
-            ctxt->xpathCtxt->opLimit = kTransformOperationLimit;
+            ctxt->xpathCtxt->opLimit = operations;
             ctxt->xpathCtxt->opCount = 0;
         }
 
         budget.transform = ctxt.get();
         DocPtr result(xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, ctxt.get()));
         budget.transform = nullptr;
-        const bool transformed = result && ctxt->state == XSLT_STATE_OK;
+        // A count that reached its limit stopped the sheet even where libxslt carried on
+        // past the failed step: the page would be incomplete.
+        const bool outOfOperations = ctxt->opCount >= operations
+            || (ctxt->xpathCtxt && ctxt->xpathCtxt->opCount >= operations);
+        const bool transformed = result && ctxt->state == XSLT_STATE_OK && !outOfOperations;
         // Writing the page out needs the result and the sheet only: the context (and what
         // it keeps of the source) goes now, and the source is free to go too.
         ctxt.reset();
@@ -396,6 +440,8 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
             sourceRead();
         if (budget.exceeded)
             throw fail(overBudget);
+        if (outOfOperations)
+            throw fail(operationLimitReason(limits, sourceSize.nodes));
         if (!transformed)
             throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
 
@@ -403,7 +449,8 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         if (budget.exceeded)
             throw fail(overBudget);
         if (page.tooLarge)
-            throw fail(QStringLiteral("the page would be larger than %1, the most that is written")
+            throw fail(QStringLiteral("the page would be larger than %1, the most that is written ([Limits] MaxFileSize "
+                                      "in the suite's configuration raises it)")
                            .arg(sizeText(limits.fileSize)));
         deliver(std::move(page.bytes));
     }  // the result and the compiled sheet are freed here

@@ -332,6 +332,66 @@ TEST(Xslt, RunawayPagesAreStoppedByMemoryOrPageSize)
     EXPECT_GT(report.transformNode(style, ReadLimits{4 * 1024 * 1024}).size(), 2 * 1024 * 1024);
 }
 
+// A sheet's operations are limited by a base (the configuration's) plus an allowance for
+// every node of the report: a sheet whose work grows with the square of the report (each
+// row counting the rows before it) renders 2,000 entries on a base far below its needs,
+// a runaway one is still stopped, and a raised base lets through what a lower one
+// stopped. The description names the limit, how it came about and what raises it.
+TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
+{
+    QByteArray entries = "<QX_VerifyReport><QX_ReportLinks>";  // 2 + 5 nodes an entry
+    for (int i = 1; i <= 2000; ++i)
+        entries += "<QX_Link><Link_Name>Entry " + QByteArray::number(i) + "</Link_Name><Status>OK</Status></QX_Link>";
+    entries += "</QX_ReportLinks></QX_VerifyReport>";
+    const QByteArray quadratic = sheet(
+        "<xsl:template match=\"/\"><table><xsl:for-each select=\"//QX_Link\"><tr><td>"
+        "<xsl:value-of select=\"count(preceding-sibling::QX_Link) + 1\"/></td></tr></xsl:for-each></table></xsl:template>");
+    const QByteArray runaway =
+        sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0])\"/>"
+              "</r></xsl:template>");
+    // 2^12 calls of a template, some 30,000 operations.
+    const QByteArray exponential = sheet(
+        "<xsl:template match=\"/\"><r><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"12\"/>"
+        "</xsl:call-template></r></xsl:template>"
+        "<xsl:template name=\"t\"><xsl:param name=\"n\"/><xsl:if test=\"$n &gt; 0\">"
+        "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>"
+        "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>"
+        "</xsl:if></xsl:template>");
+    const struct {
+        const char* name;
+        const QByteArray& report;
+        const QByteArray& sheet;
+        qint64 base;
+        const char* outcome;  // the page's end, or the reason it was stopped
+    } cases[] = {
+        {"quadratic, 2,000 entries", entries, quadratic, 1'000'000, "<tr><td>2000</td></tr>\n</table>"},
+        {"runaway, 2,000 entries", entries, runaway, 1'000'000,
+         "the style sheet reached its limit of 11,002,000 operations (1 million, and 1,000 for each of the document's "
+         "10,002 nodes); [Limits] SheetOperations in the suite's configuration raises the 1 million"},
+        {"exponential, small report", kReport, exponential, 10'000,
+         "the style sheet reached its limit of 21,000 operations (10,000, and 1,000 for each of the document's 11 nodes); "
+         "[Limits] SheetOperations in the suite's configuration raises the 10,000"},
+        {"exponential, small report, base raised", kReport, exponential, 1'000'000, "<r></r>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document report;
+        ASSERT_TRUE(report.loadXml(c.report));
+        Document style;
+        ASSERT_TRUE(style.loadXml(c.sheet));
+        ReadLimits limits;
+        limits.sheetOperations = c.base;
+        try {
+            const QByteArray page = report.transformNode(style, limits).trimmed();
+            EXPECT_TRUE(page.endsWith(c.outcome)) << page.right(80).constData();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), err::InvalidProcedureCall);
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: ") + QString::fromUtf8(c.outcome)))
+                << e.what();
+        }
+    }
+}
+
 // A sheet that emits messages by the hundred thousand and then fails: the description
 // keeps the first few and the last, counts those between, and stays a box of a few
 // lines.

@@ -334,13 +334,13 @@ TEST(Xslt, RunawayPagesAreStoppedByMemoryOrPageSize)
 
 // A sheet's operations are limited by a base (the configuration's) plus an allowance for
 // every node of the report: a sheet whose work grows with the square of the report (each
-// row counting the rows before it) renders 2,000 entries on a base far below its needs,
+// row counting the rows before it) renders 500 entries on a base far below its needs,
 // a runaway one is still stopped, and a raised base lets through what a lower one
 // stopped. The description names the limit, how it came about and what raises it.
 TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
 {
     QByteArray entries = "<QX_VerifyReport><QX_ReportLinks>";  // 2 + 5 nodes an entry
-    for (int i = 1; i <= 2000; ++i)
+    for (int i = 1; i <= 500; ++i)
         entries += "<QX_Link><Link_Name>Entry " + QByteArray::number(i) + "</Link_Name><Status>OK</Status></QX_Link>";
     entries += "</QX_ReportLinks></QX_VerifyReport>";
     const QByteArray quadratic = sheet(
@@ -364,12 +364,12 @@ TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
         qint64 base;
         const char* outcome;  // the page's end, or the reason it was stopped
     } cases[] = {
-        {"quadratic, 2,000 entries", entries, quadratic, 1'000'000, "<tr><td>2000</td></tr>\n</table>"},
-        {"runaway, 2,000 entries", entries, runaway, 1'000'000,
-         "the style sheet reached its limit of 11,002,000 operations (1 million, and 1,000 for each of the document's "
-         "10,002 nodes); [Limits] SheetOperations in the suite's configuration raises the 1 million"},
+        {"quadratic, 500 entries", entries, quadratic, 100'000, "<tr><td>500</td></tr>\n</table>"},
+        {"runaway, 500 entries", entries, runaway, 100'000,
+         "the style sheet reached its limit of 350,200 operations (100,000, and 100 for each of the document's "
+         "2,502 nodes); [Limits] SheetOperations in the suite's configuration raises the 100,000"},
         {"exponential, small report", kReport, exponential, 10'000,
-         "the style sheet reached its limit of 21,000 operations (10,000, and 1,000 for each of the document's 11 nodes); "
+         "the style sheet reached its limit of 11,100 operations (10,000, and 100 for each of the document's 11 nodes); "
          "[Limits] SheetOperations in the suite's configuration raises the 10,000"},
         {"exponential, small report, base raised", kReport, exponential, 1'000'000, "<r></r>"},
     };

@@ -11,20 +11,22 @@ namespace qx {
 // favourites, book or style sheet file (a 100,000-target favourites set renders a page
 // of about 25 MB); the configuration can raise or lower it.
 //
-// How long a style sheet may run, counted in operations (its instructions, and its
-// XPath steps apart): sheetOperations, plus kSheetOperationsPerNode for every node of
-// the document it transforms. A sheet that does a fixed amount of work per report entry
-// takes a few dozen operations a node at most (the sample sheet seven), so the
-// allowance keeps it clear of the limit however large the report. One that compares
-// every entry with the entries before it (counting preceding rows, grouping without
-// keys) grows with the square of the report and gets through a few thousand entries on
-// the base. A runaway one (exponential recursion, nested selections) is stopped within
-// seconds: the allowance is kept small so that this holds on the largest reports too.
-// The configuration can raise the base.
+// How long a style sheet may run, counted in operations (XPath steps): sheetOperations,
+// plus kSheetOperationsPerNode for every node of the document it transforms; its
+// instructions, each costing some ten steps' time, are held to a tenth as many. A sheet
+// that does a fixed amount of work per report entry takes a few dozen operations a node
+// at most (the sample sheet seven steps and one instruction), so the allowance keeps it
+// clear of the limit however large the report. One whose work grows with the square of
+// the report gets through thousands of entries on the base (a row counting the rows
+// before it, twenty thousand; grouping by comparing with them, nine). A runaway one
+// (exponential recursion, nested selections) is stopped within seconds: the allowance
+// is kept small so that this holds on the largest reports too. The configuration can
+// raise the base.
 struct ReadLimits {
     static constexpr qint64 kDefaultFileSize = qint64(64) * 1024 * 1024;
-    static constexpr qint64 kDefaultSheetOperations = 100'000'000;
+    static constexpr qint64 kDefaultSheetOperations = 250'000'000;
     static constexpr qint64 kSheetOperationsPerNode = 100;
+    static constexpr qint64 kSheetStepsPerInstruction = 10;
 
     qint64 fileSize = kDefaultFileSize;
     qint64 sheetOperations = kDefaultSheetOperations;

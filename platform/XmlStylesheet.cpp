@@ -273,17 +273,24 @@ DocumentSize documentSize(xmlDocPtr doc)
     return size;
 }
 
-// The operations a sheet may run on a document of that many nodes (ReadLimits), the
-// same for its instructions and for its XPath steps; libxslt's own limits on template
-// depth and variables stay as they are.
-unsigned long operationLimit(const ReadLimits& limits, qint64 nodes)
+// What a sheet may run on a document of that many nodes (ReadLimits): XPath steps, and
+// a tenth as many instructions. libxslt's own limits on template depth and variables
+// stay as they are.
+struct OperationLimits {
+    unsigned long steps = 0;
+    unsigned long instructions = 0;
+};
+
+OperationLimits operationLimits(const ReadLimits& limits, qint64 nodes)
 {
     constexpr qint64 kMost = std::numeric_limits<qint64>::max();
     const qint64 base = std::max<qint64>(limits.sheetOperations, 1);
     const qint64 allowance = nodes > kMost / ReadLimits::kSheetOperationsPerNode
         ? kMost
         : nodes * ReadLimits::kSheetOperationsPerNode;
-    return static_cast<unsigned long>(allowance > kMost - base ? kMost : base + allowance);
+    const qint64 steps = allowance > kMost - base ? kMost : base + allowance;
+    return {static_cast<unsigned long>(steps),
+            static_cast<unsigned long>(std::max<qint64>(steps / ReadLimits::kSheetStepsPerInstruction, 1))};
 }
 
 // A count as the description shows it: whole millions as such, else in digits.
@@ -297,12 +304,20 @@ QString countText(qint64 count)
 
 // Why a sheet stopped at its operation limit: the limit, how it came about and which
 // setting raises it, so that an administrator whose sheet is merely slow can let it run.
-QString operationLimitReason(const ReadLimits& limits, qint64 nodes)
+QString operationLimitReason(const ReadLimits& limits, qint64 nodes, bool instructions)
 {
-    return QStringLiteral("the style sheet reached its limit of %1 operations (%2, and %3 for each of the document's "
-                          "%4 nodes); [Limits] SheetOperations in the suite's configuration raises the %2")
-        .arg(countText(qint64(operationLimit(limits, nodes))), countText(limits.sheetOperations),
-             countText(ReadLimits::kSheetOperationsPerNode), countText(nodes));
+    const OperationLimits most = operationLimits(limits, nodes);
+    const QString how = QStringLiteral("%1, and %2 for each of the document's %3 nodes")
+                            .arg(countText(limits.sheetOperations), countText(ReadLimits::kSheetOperationsPerNode),
+                                 countText(nodes));
+    static_assert(ReadLimits::kSheetStepsPerInstruction == 10, "the description says \"a tenth\"");
+    const QString limit = instructions
+        ? QStringLiteral("%1 instructions (a tenth of its %2 operations: %3)")
+              .arg(countText(qint64(most.instructions)), countText(qint64(most.steps)), how)
+        : QStringLiteral("%1 operations (%2)").arg(countText(qint64(most.steps)), how);
+    return QStringLiteral("the style sheet reached its limit of %1; [Limits] SheetOperations in the suite's "
+                          "configuration raises the %2")
+        .arg(limit, countText(limits.sheetOperations));
 }
 
 // A transformation may take this many times the size of its source and sheet as text,
@@ -418,10 +433,10 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         xsltSetTransformErrorFunc(ctxt.get(), &messages, transformMessage);
         // Instructions are counted on the transform context, XPath steps on its XPath
         // context; both budgets run for the whole transformation.
-        const unsigned long operations = operationLimit(limits, sourceSize.nodes);
-        ctxt->opLimit = operations;
+        const OperationLimits most = operationLimits(limits, sourceSize.nodes);
+        ctxt->opLimit = most.instructions;
         if (ctxt->xpathCtxt) {
-            ctxt->xpathCtxt->opLimit = operations;
+            ctxt->xpathCtxt->opLimit = most.steps;
             ctxt->xpathCtxt->opCount = 0;
         }
 
@@ -430,9 +445,9 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         budget.transform = nullptr;
         // A count that reached its limit stopped the sheet even where libxslt carried on
         // past the failed step: the page would be incomplete.
-        const bool outOfOperations = ctxt->opCount >= operations
-            || (ctxt->xpathCtxt && ctxt->xpathCtxt->opCount >= operations);
-        const bool transformed = result && ctxt->state == XSLT_STATE_OK && !outOfOperations;
+        const bool outOfInstructions = ctxt->opCount >= most.instructions;
+        const bool outOfSteps = ctxt->xpathCtxt && ctxt->xpathCtxt->opCount >= most.steps;
+        const bool transformed = result && ctxt->state == XSLT_STATE_OK && !outOfInstructions && !outOfSteps;
         // Writing the page out needs the result and the sheet only: the context (and what
         // it keeps of the source) goes now, and the source is free to go too.
         ctxt.reset();
@@ -440,8 +455,8 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
             sourceRead();
         if (budget.exceeded)
             throw fail(overBudget);
-        if (outOfOperations)
-            throw fail(operationLimitReason(limits, sourceSize.nodes));
+        if (outOfInstructions || outOfSteps)
+            throw fail(operationLimitReason(limits, sourceSize.nodes, outOfInstructions));
         if (!transformed)
             throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
 

@@ -335,8 +335,9 @@ TEST(Xslt, RunawayPagesAreStoppedByMemoryOrPageSize)
 // A sheet's operations are limited by a base (the configuration's) plus an allowance for
 // every node of the report: a sheet whose work grows with the square of the report (each
 // row counting the rows before it) renders 500 entries on a base far below its needs,
-// a runaway one is still stopped, and a raised base lets through what a lower one
-// stopped. The description names the limit, how it came about and what raises it.
+// runaway ones are still stopped (by their XPath steps, or their instructions, held to a
+// tenth as many), and a raised base lets through what a lower one stopped. The
+// description names the limit, how it came about and what raises it.
 TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
 {
     QByteArray entries = "<QX_VerifyReport><QX_ReportLinks>";  // 2 + 5 nodes an entry
@@ -366,11 +367,11 @@ TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
     } cases[] = {
         {"quadratic, 500 entries", entries, quadratic, 100'000, "<tr><td>500</td></tr>\n</table>"},
         {"runaway, 500 entries", entries, runaway, 100'000,
-         "the style sheet reached its limit of 350,200 operations (100,000, and 100 for each of the document's "
-         "2,502 nodes); [Limits] SheetOperations in the suite's configuration raises the 100,000"},
+         "the style sheet reached its limit of 350,200 operations (100,000, and 100 for each of the document's 2,502 "
+         "nodes); [Limits] SheetOperations in the suite's configuration raises the 100,000"},
         {"exponential, small report", kReport, exponential, 10'000,
-         "the style sheet reached its limit of 11,100 operations (10,000, and 100 for each of the document's 11 nodes); "
-         "[Limits] SheetOperations in the suite's configuration raises the 10,000"},
+         "the style sheet reached its limit of 1,110 instructions (a tenth of its 11,100 operations: 10,000, and 100 for "
+         "each of the document's 11 nodes); [Limits] SheetOperations in the suite's configuration raises the 10,000"},
         {"exponential, small report, base raised", kReport, exponential, 1'000'000, "<r></r>"},
     };
     for (const auto& c : cases) {

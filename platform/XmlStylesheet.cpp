@@ -120,8 +120,8 @@ void refuseScript(xsltStylesheetPtr style, xmlNodePtr element)
         style->errors++;
     if (!tScriptFound || !tScriptFound->isEmpty() || !element)
         return;
-    // Where it is, so that the administrator finds it: its language (MSXML's default,
-    // JScript, when none is named), line and file (an included or imported sheet's own).
+    // Where it is, so that the administrator finds it: the language it names (none
+    // shown where it names none), its line and file (an included or imported sheet's own).
     QStringList where;
     const XmlCharPtr language(xmlGetProp(element, literal("language")));
     const QString name = Q(language.get()).simplified();

@@ -5,14 +5,20 @@
 #include "Xml_p.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QScopeGuard>
 #include <QUrl>
 
+#include <libexslt/exslt.h>
 #include <libxslt/documents.h>
+#include <libxslt/extensions.h>
+#include <libxslt/extra.h>
 #include <libxslt/imports.h>
 #include <libxslt/xsltutils.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 
 namespace qx::xml {
@@ -96,6 +102,57 @@ xmlDocPtr loadForStylesheet(const xmlChar* uri, xmlDictPtr dict, int, void*, xsl
     return doc.release();
 }
 
+// ---- Sheets written for Microsoft's parser ------------------------------------------
+
+// The namespace of MSXML's extensions (prefix msxsl by convention).
+constexpr const char* kMicrosoftXsltNamespace = "urn:schemas-microsoft-com:xslt";
+
+// The first msxsl:script element met while a sheet is compiled on this thread, as the
+// words that refuse the sheet; null outside a compilation.
+thread_local QString* tScriptFound = nullptr;
+
+// A top-level msxsl:script holds code (JScript, VBScript, C#) that MSXML would run with
+// the user's rights. We run no code from a server, so such a sheet is refused whole,
+// saying so, rather than failing later on a function the script would have defined.
+void refuseScript(xsltStylesheetPtr style, xmlNodePtr element)
+{
+    if (style)
+        style->errors++;
+    if (!tScriptFound || !tScriptFound->isEmpty() || !element)
+        return;
+    // Where it is, so that the administrator finds it: the language it names (none
+    // shown where it names none), its line and file (an included or imported sheet's own).
+    QStringList where;
+    const XmlCharPtr language(xmlGetProp(element, literal("language")));
+    const QString name = Q(language.get()).simplified();
+    if (!name.isEmpty())
+        where << (name.size() > 40 ? name.left(40) + QStringLiteral("...") : name);
+    const long line = xmlGetLineNo(element);
+    const QString file = element->doc && element->doc->URL
+        ? localPathOf(QByteArray(reinterpret_cast<const char*>(element->doc->URL)))
+        : QString();
+    if (line > 0 && !file.isEmpty())
+        where << QStringLiteral("line %1 of %2").arg(line).arg(file);
+    else if (line > 0)
+        where << QStringLiteral("line %1").arg(line);
+    const QString shown = where.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(where.join(QStringLiteral(", ")));
+    *tScriptFound = QStringLiteral("the style sheet contains an msxsl:script element with code%1, which this program "
+                                   "does not run")
+                        .arg(shown);
+}
+
+// Collects the msxsl:script refusal of the compilation running in its scope.
+class ScriptScope {
+public:
+    explicit ScriptScope(QString& found) : previous_(tScriptFound) { tScriptFound = &found; }
+    ~ScriptScope() { tScriptFound = previous_; }
+    ScriptScope(const ScriptScope&) = delete;
+    ScriptScope& operator=(const ScriptScope&) = delete;
+
+private:
+    QString* previous_;
+};
+
 xsltSecurityPrefs* transformSecurityPrefs()
 {
     static SecurityPrefsPtr prefs;
@@ -113,14 +170,16 @@ xsltSecurityPrefs* transformSecurityPrefs()
         // Imports and includes are checked against the default preferences.
         xsltSetDefaultSecurityPrefs(prefs.get());
         xsltSetLoaderFunc(loadForStylesheet);
+        // msxsl:node-set is how MSXML sheets turn a result tree fragment into nodes: it is
+        // EXSLT's exsl:node-set, registered under the second name (libexslt's takes a
+        // string too, libxslt's own only fragments and node sets).
+        xmlXPathFunction nodeSet = xsltExtModuleFunctionLookup(literal("node-set"), EXSLT_COMMON_NAMESPACE);
+        xsltRegisterExtModuleFunction(literal("node-set"), literal(kMicrosoftXsltNamespace),
+                                      nodeSet ? nodeSet : xsltFunctionNodeSet);
+        xsltRegisterExtModuleTopLevel(literal("script"), literal(kMicrosoftXsltNamespace), refuseScript);
     });
     return prefs.get();
 }
-
-// Operation budget of one transformation (instructions, and XPath steps); far above what
-// a report sheet needs, low enough that a runaway sheet ends within seconds. libxslt's
-// own limits on template depth and variables stay as they are.
-constexpr unsigned long kTransformOperationLimit = 50'000'000UL;
 
 // the serialisation.
 struct PageSink {
@@ -178,32 +237,87 @@ bool stripsSpace(xsltStylesheetPtr style)
     return false;
 }
 
-// About how many bytes the document would take as text: the scale against which the
-// memory of a transformation is measured. One walk, no allocation.
-qint64 textSize(xmlDocPtr doc)
+// About how many bytes the document would take as text (the scale against which the
+// memory of a transformation is measured), and how many nodes it has, attributes
+// included (the scale of its operation budget). One walk, no allocation.
+struct DocumentSize {
+    qint64 bytes = 0;
+    qint64 nodes = 0;
+};
+
+DocumentSize documentSize(xmlDocPtr doc)
 {
-    qint64 size = 0;
+    DocumentSize size;
     forEachNode(doc, [&size](xmlNodePtr node) {
+        ++size.nodes;
         switch (node->type) {
         case XML_ELEMENT_NODE:
-            size += 2 * qint64(xmlStrlen(node->name)) + 5;
+            size.bytes += 2 * qint64(xmlStrlen(node->name)) + 5;
             for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) {
-                size += qint64(xmlStrlen(attr->name)) + 4;
+                ++size.nodes;
+                size.bytes += qint64(xmlStrlen(attr->name)) + 4;
                 for (xmlNodePtr value = attr->children; value; value = value->next)
-                    size += xmlStrlen(value->content);
+                    size.bytes += xmlStrlen(value->content);
             }
             break;
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
         case XML_COMMENT_NODE:
         case XML_PI_NODE:
-            size += xmlStrlen(node->content);
+            size.bytes += xmlStrlen(node->content);
             break;
         default:
             break;
         }
     });
     return size;
+}
+
+// What a sheet may run on a document of that many nodes (ReadLimits): XPath steps, and
+// a tenth as many instructions. libxslt's own limits on template depth and variables
+// stay as they are.
+struct OperationLimits {
+    unsigned long steps = 0;
+    unsigned long instructions = 0;
+};
+
+OperationLimits operationLimits(const ReadLimits& limits, qint64 nodes)
+{
+    constexpr qint64 kMost = std::numeric_limits<qint64>::max();
+    const qint64 base = std::max<qint64>(limits.sheetOperations, 1);
+    const qint64 allowance = nodes > kMost / ReadLimits::kSheetOperationsPerNode
+        ? kMost
+        : nodes * ReadLimits::kSheetOperationsPerNode;
+    const qint64 steps = allowance > kMost - base ? kMost : base + allowance;
+    return {static_cast<unsigned long>(steps),
+            static_cast<unsigned long>(std::max<qint64>(steps / ReadLimits::kSheetStepsPerInstruction, 1))};
+}
+
+// A count as the description shows it: whole millions as such, else in digits.
+QString countText(qint64 count)
+{
+    const QLocale english(QLocale::English);
+    if (count >= 1'000'000 && count % 1'000'000 == 0)
+        return QStringLiteral("%1 million").arg(english.toString(count / 1'000'000));
+    return english.toString(count);
+}
+
+// Why a sheet stopped at its operation limit: the limit, how it came about and which
+// setting raises it, so that an administrator whose sheet is merely slow can let it run.
+QString operationLimitReason(const ReadLimits& limits, qint64 nodes, bool instructions)
+{
+    const OperationLimits most = operationLimits(limits, nodes);
+    const QString how = QStringLiteral("%1, and %2 for each of the document's %3 nodes")
+                            .arg(countText(limits.sheetOperations), countText(ReadLimits::kSheetOperationsPerNode),
+                                 countText(nodes));
+    static_assert(ReadLimits::kSheetStepsPerInstruction == 10, "the description says \"a tenth\"");
+    const QString limit = instructions
+        ? QStringLiteral("%1 instructions (a tenth of its %2 operations: %3)")
+              .arg(countText(qint64(most.instructions)), countText(qint64(most.steps)), how)
+        : QStringLiteral("%1 operations (%2)").arg(countText(qint64(most.steps)), how);
+    return QStringLiteral("the style sheet reached its limit of %1; [Limits] SheetOperations in the suite's "
+                          "configuration raises the %2")
+        .arg(limit, countText(limits.sheetOperations));
 }
 
 // A transformation may take this many times the size of its source and sheet as text,
@@ -260,9 +374,10 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
     const auto restoreFileLimit = qScopeGuard([previousFileLimit] { tSheetFileLimit = previousFileLimit; });
 
     MessageScope scope(messages);
+    const DocumentSize sourceSize = documentSize(d_->doc.get());
     MemoryBudget budget;
-    budget.limit = kTransformMemoryFactor * (textSize(d_->doc.get()) + textSize(stylesheet.d_->doc.get()))
-                   + kTransformMemoryFloor;
+    budget.limit = kTransformMemoryFactor * (sourceSize.bytes + documentSize(stylesheet.d_->doc.get()).bytes)
+        + kTransformMemoryFloor;
     const QString overBudget =
         QStringLiteral("the transformation needs more than %1 of memory").arg(sizeText(budget.limit));
     PageSink page;
@@ -274,10 +389,18 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         if (!sheetCopy)
             throw classicError(err::OutOfMemory);
         sheetCopy->_private = nullptr;
-        StylesheetPtr style(xsltParseStylesheetDoc(sheetCopy.get()));
+        QString script;
+        StylesheetPtr style;
+        {
+            ScriptScope scripts(script);
+            style.reset(xsltParseStylesheetDoc(sheetCopy.get()));
+        }
+        if (style)
+            (void)sheetCopy.release();  // owned by the style sheet now
+        if (!script.isEmpty())
+            throw fail(script);
         if (!style)
             throw fail(messages.isEmpty() ? QStringLiteral("the style sheet could not be compiled") : QString());
-        (void)sheetCopy.release();  // owned by the style sheet now
         if (style->errors != 0)
             throw fail(messages.isEmpty() ? QStringLiteral("the style sheet has errors") : QString());
 
@@ -310,16 +433,21 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         xsltSetTransformErrorFunc(ctxt.get(), &messages, transformMessage);
         // Instructions are counted on the transform context, XPath steps on its XPath
         // context; both budgets run for the whole transformation.
-        ctxt->opLimit = kTransformOperationLimit;
+        const OperationLimits most = operationLimits(limits, sourceSize.nodes);
+        ctxt->opLimit = most.instructions;
         if (ctxt->xpathCtxt) {
-            ctxt->xpathCtxt->opLimit = kTransformOperationLimit;
+            ctxt->xpathCtxt->opLimit = most.steps;
             ctxt->xpathCtxt->opCount = 0;
         }
 
         budget.transform = ctxt.get();
         DocPtr result(xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, ctxt.get()));
         budget.transform = nullptr;
-        const bool transformed = result && ctxt->state == XSLT_STATE_OK;
+        // A count that reached its limit stopped the sheet even where libxslt carried on
+        // past the failed step: the page would be incomplete.
+        const bool outOfInstructions = ctxt->opCount >= most.instructions;
+        const bool outOfSteps = ctxt->xpathCtxt && ctxt->xpathCtxt->opCount >= most.steps;
+        const bool transformed = result && ctxt->state == XSLT_STATE_OK && !outOfInstructions && !outOfSteps;
         // Writing the page out needs the result and the sheet only: the context (and what
         // it keeps of the source) goes now, and the source is free to go too.
         ctxt.reset();
@@ -327,6 +455,8 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
             sourceRead();
         if (budget.exceeded)
             throw fail(overBudget);
+        if (outOfInstructions || outOfSteps)
+            throw fail(operationLimitReason(limits, sourceSize.nodes, outOfInstructions));
         if (!transformed)
             throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
 
@@ -334,7 +464,8 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         if (budget.exceeded)
             throw fail(overBudget);
         if (page.tooLarge)
-            throw fail(QStringLiteral("the page would be larger than %1, the most that is written")
+            throw fail(QStringLiteral("the page would be larger than %1, the most that is written ([Limits] MaxFileSize "
+                                      "in the suite's configuration raises it)")
                            .arg(sizeText(limits.fileSize)));
         deliver(std::move(page.bytes));
     }  // the result and the compiled sheet are freed here

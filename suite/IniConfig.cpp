@@ -381,6 +381,10 @@ ReadLimits IniConfig::readLimits() const
     // Up to a terabyte: anything larger is a typing error, and would overflow.
     if (ok && megabytes > 0 && megabytes <= qint64(1024) * 1024)
         limits.fileSize = megabytes * 1024 * 1024;
+    const qint64 millions = text(QStringLiteral("Limits/SheetOperations")).trimmed().toLongLong(&ok);
+    // Up to a million million operations: hours of work, past any report a sheet renders.
+    if (ok && millions > 0 && millions <= 1'000'000)
+        limits.sheetOperations = millions * 1'000'000;
     return limits;
 }
 

@@ -49,8 +49,8 @@ public:
     DriveTable driveTable() const;
     // [DriveTypes] for a letter; empty when not configured.
     QString configuredDriveType(QChar letter) const;
-    // [Limits] MaxFileSize in megabytes; the defaults where it is absent or not a whole
-    // number above zero.
+    // [Limits] MaxFileSize in megabytes and SheetOperations in millions; the defaults
+    // where absent or not a whole number above zero.
     ReadLimits readLimits() const;
     // [FavoritesFolder] LockWait in seconds (fractions allowed); the default when absent
     // or not a number of seconds from 0 to an hour.

@@ -17,7 +17,10 @@ namespace qx::suite {
 //                    (no root configured: the mounted optical media, as D:, E:, ...)
 //   [System]         Directory
 //   [Limits]         MaxFileSize: the largest file read (and page written), in megabytes
-//                    (absent or not a whole number above 0: 64)
+//                    (absent or not a whole number above 0: 64); SheetOperations: the
+//                    operations (XPath steps) the report style sheet may run besides 100
+//                    a node of the report, in millions (absent or not a whole number
+//                    above 0: 250)
 //   [FavoritesFolder] LockWait: seconds a run waits for favourites another program is
 //                    writing (default 20)
 // A missing file means empty values, not an error; reading never creates it. Writing

@@ -193,6 +193,91 @@ TEST(Xslt, SheetEntitiesAreExpandedOthersRefused)
               QStringLiteral("entity \"xxe\" not allowed: it refers to a file or address outside the document"));
 }
 
+// Sheets written for Microsoft's parser turn a result tree fragment into nodes with
+// msxsl:node-set: it gives what exsl:node-set gives, on a fragment, a node set and a
+// string, and function-available finds it.
+TEST(Xslt, MicrosoftNodeSetIsExsltNodeSet)
+{
+    const struct {
+        const char* name;
+        QByteArray expression;  // P: stands for the prefix
+        const char* expected;
+    } cases[] = {
+        {"a fragment", "concat(count(P:node-set($f)/a), ' ', sum(P:node-set($f)/*), ' ', name(P:node-set($f)/*[3]))", "2 6 b"},
+        {"a fragment walked by a predicate", "P:node-set($f)/a[. = 2]/following-sibling::*", "3"},
+        {"a node set", "count(P:node-set(//QX_Link)) + count(P:node-set(//QX_Link)/Status)", "4"},
+        {"a string", "concat(P:node-set('text'), count(P:node-set('text')))", "text1"},
+        {"function-available", "function-available('P:node-set')", "true"},
+    };
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray pages[2];
+        const std::pair<QByteArray, QByteArray> prefixes[] = {{"msxsl", "urn:schemas-microsoft-com:xslt"},
+                                                              {"exsl", "http://exslt.org/common"}};
+        for (int i = 0; i < 2; ++i) {
+            const auto& [prefix, uri] = prefixes[i];
+            const QByteArray select = QByteArray(c.expression).replace("P:", prefix + ":");
+            const QByteArray declaration = "xmlns:" + prefix + "=\"" + uri + "\" exclude-result-prefixes=\"" + prefix + "\"";
+            Document style;
+            ASSERT_TRUE(style.loadXml(sheet("<xsl:template match=\"/\"><xsl:variable name=\"f\"><a>1</a><a>2</a><b>3</b>"
+                                            "</xsl:variable><r><xsl:value-of select=\""
+                                                + select + "\"/></r></xsl:template>",
+                                            declaration)));
+            try {
+                pages[i] = report.transformNode(style).trimmed();
+            } catch (const Error& e) {
+                ADD_FAILURE() << prefix.constData() << ": " << e.what();
+            }
+        }
+        EXPECT_EQ(pages[0], "<r>" + QByteArray(c.expected) + "</r>");
+        EXPECT_EQ(pages[0], pages[1]);
+    }
+}
+
+// msxsl:script holds code that MSXML would run; we run none, so a sheet that has one is
+// refused whole (whether or not its functions are called) and the description says so,
+// and where.
+TEST(Xslt, MicrosoftScriptIsRefusedSayingSo)
+{
+    test::TempDir dir;
+    const QByteArray ns = "xmlns:msxsl=\"urn:schemas-microsoft-com:xslt\" xmlns:user=\"urn:user\"";
+    const QByteArray script = "<msxsl:script language=\"JScript\" implements-prefix=\"user\">"
+                              "function twice(n) { return 2 * n; }</msxsl:script>\n";
+    const QString included = dir.write(QStringLiteral("sheets/parts/scripts.xsl"), sheet(script, ns));
+    const struct {
+        const char* name;
+        QByteArray sheet;
+        QString where;
+    } cases[] = {
+        {"called", sheet(script + "<xsl:template match=\"/\"><r><xsl:value-of select=\"user:twice(2)\"/></r></xsl:template>", ns),
+         QStringLiteral("JScript, line 4 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
+        {"never called", sheet(script + "<xsl:template match=\"/\"><r/></xsl:template>", ns),
+         QStringLiteral("JScript, line 4 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
+        {"no language", sheet("\n<msxsl:script>var x;</msxsl:script><xsl:template match=\"/\"><r/></xsl:template>", ns),
+         QStringLiteral("line 5 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
+        {"in an included sheet", sheet("<xsl:include href=\"parts/scripts.xsl\"/><xsl:template match=\"/\"><r/></xsl:template>"),
+         QStringLiteral("JScript, line 4 of ") + included},
+    };
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document style;
+        ASSERT_TRUE(style.load(dir.write(QStringLiteral("sheets/report.xsl"), c.sheet)));
+        try {
+            const QByteArray page = report.transformNode(style);
+            ADD_FAILURE() << "a page: " << page.constData();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), err::InvalidProcedureCall);
+            const QString expected = QStringLiteral("Invalid procedure call or argument: the style sheet contains an "
+                                                    "msxsl:script element with code (%1), which this program does not run");
+            EXPECT_EQ(e.description(), expected.arg(c.where));
+        }
+    }
+}
+
 // Sheets that would build a page of gigabytes in a few lines: each is stopped when it has
 // taken its share of memory (a floor of 64 MB for a small report), or when its page
 // passes the file limit, and says so.
@@ -245,6 +330,67 @@ TEST(Xslt, RunawayPagesAreStoppedByMemoryOrPageSize)
     Document style;
     ASSERT_TRUE(style.loadXml(twoMegabytes));
     EXPECT_GT(report.transformNode(style, ReadLimits{4 * 1024 * 1024}).size(), 2 * 1024 * 1024);
+}
+
+// A sheet's operations are limited by a base (the configuration's) plus an allowance for
+// every node of the report: a sheet whose work grows with the square of the report (each
+// row counting the rows before it) renders 500 entries on a base far below its needs,
+// runaway ones are still stopped (by their XPath steps, or their instructions, held to a
+// tenth as many), and a raised base lets through what a lower one stopped. The
+// description names the limit, how it came about and what raises it.
+TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
+{
+    QByteArray entries = "<QX_VerifyReport><QX_ReportLinks>";  // 2 + 5 nodes an entry
+    for (int i = 1; i <= 500; ++i)
+        entries += "<QX_Link><Link_Name>Entry " + QByteArray::number(i) + "</Link_Name><Status>OK</Status></QX_Link>";
+    entries += "</QX_ReportLinks></QX_VerifyReport>";
+    const QByteArray quadratic = sheet(
+        "<xsl:template match=\"/\"><table><xsl:for-each select=\"//QX_Link\"><tr><td>"
+        "<xsl:value-of select=\"count(preceding-sibling::QX_Link) + 1\"/></td></tr></xsl:for-each></table></xsl:template>");
+    const QByteArray runaway =
+        sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0])\"/>"
+              "</r></xsl:template>");
+    // 2^12 calls of a template, some 30,000 operations.
+    const QByteArray exponential = sheet(
+        "<xsl:template match=\"/\"><r><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"12\"/>"
+        "</xsl:call-template></r></xsl:template>"
+        "<xsl:template name=\"t\"><xsl:param name=\"n\"/><xsl:if test=\"$n &gt; 0\">"
+        "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>"
+        "<xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>"
+        "</xsl:if></xsl:template>");
+    const struct {
+        const char* name;
+        const QByteArray& report;
+        const QByteArray& sheet;
+        qint64 base;
+        const char* outcome;  // the page's end, or the reason it was stopped
+    } cases[] = {
+        {"quadratic, 500 entries", entries, quadratic, 100'000, "<tr><td>500</td></tr>\n</table>"},
+        {"runaway, 500 entries", entries, runaway, 100'000,
+         "the style sheet reached its limit of 350,200 operations (100,000, and 100 for each of the document's 2,502 "
+         "nodes); [Limits] SheetOperations in the suite's configuration raises the 100,000"},
+        {"exponential, small report", kReport, exponential, 10'000,
+         "the style sheet reached its limit of 1,110 instructions (a tenth of its 11,100 operations: 10,000, and 100 for "
+         "each of the document's 11 nodes); [Limits] SheetOperations in the suite's configuration raises the 10,000"},
+        {"exponential, small report, base raised", kReport, exponential, 1'000'000, "<r></r>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document report;
+        ASSERT_TRUE(report.loadXml(c.report));
+        Document style;
+        ASSERT_TRUE(style.loadXml(c.sheet));
+        ReadLimits limits;
+        limits.sheetOperations = c.base;
+        try {
+            const QByteArray page = report.transformNode(style, limits).trimmed();
+            EXPECT_TRUE(page.endsWith(c.outcome)) << page.right(80).constData();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.number(), err::InvalidProcedureCall);
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: ") + QString::fromUtf8(c.outcome)))
+                << e.what();
+        }
+    }
 }
 
 // A sheet that emits messages by the hundred thousand and then fails: the description

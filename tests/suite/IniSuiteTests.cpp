@@ -321,6 +321,31 @@ TEST_F(IniSuiteTest, FileSizeLimitComesFromTheConfiguration)
     }
 }
 
+// [Limits] SheetOperations, in millions, sets the report style sheet's operation budget
+// besides its allowance per node; anything that is not a whole number above zero (or is
+// past a million million) leaves the default of 250 million, and the file size alone.
+TEST_F(IniSuiteTest, SheetOperationsComeFromTheConfiguration)
+{
+    constexpr qint64 kMillion = 1'000'000;
+    EXPECT_EQ(suite.readLimits().sheetOperations, 250 * kMillion);  // no file, no key
+    const std::pair<QString, qint64> cases[] = {
+        {QStringLiteral("2000"), 2000 * kMillion},
+        {QStringLiteral(" 1 "), kMillion},
+        {QStringLiteral("1000000"), kMillion * kMillion},
+        {QStringLiteral("1000001"), 250 * kMillion},
+        {QStringLiteral("0"), 250 * kMillion},
+        {QStringLiteral("-5"), 250 * kMillion},
+        {QStringLiteral("1e9"), 250 * kMillion},
+        {QStringLiteral("2.5"), 250 * kMillion},
+        {QString(), 250 * kMillion},
+    };
+    for (const auto& [value, operations] : cases) {
+        store(QStringLiteral("Limits/SheetOperations"), value);
+        EXPECT_EQ(suite.readLimits().sheetOperations, operations) << value.toStdString();
+        EXPECT_EQ(suite.readLimits().fileSize, ReadLimits::kDefaultFileSize) << value.toStdString();
+    }
+}
+
 TEST_F(IniSuiteTest, WithoutConfiguredRootsTheDrivesAreTheMountedOpticalMedia)
 {
     store(QStringLiteral("DriveTypes/Q"), QStringLiteral("Fixed drive"));

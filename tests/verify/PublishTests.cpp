@@ -182,6 +182,45 @@ TEST_F(CVerifyUserFavTest, ServerSheetWithNbspRendersOthersSayWhyTheyAreRefused)
     }
 }
 
+// A server sheet written for MSXML renders the report through msxsl:node-set; one that
+// holds msxsl:script gets the box of a failed rendering, whose description says that
+// the sheet holds code this program does not run, and where.
+TEST_F(CVerifyUserFavTest, MicrosoftSheetsRenderUnlessTheyHoldScript)
+{
+    const QByteArray head = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"\n"
+                            " xmlns:msxsl=\"urn:schemas-microsoft-com:xslt\" xmlns:user=\"urn:user\">\n"
+                            "<xsl:output method=\"text\"/>\n";
+    const QByteArray body = "<xsl:template match=\"/\"><xsl:variable name=\"rows\"><xsl:for-each select=\"//QX_Link\">"
+                            "<row s=\"{Status}\"><xsl:value-of select=\"Link_Name\"/></row></xsl:for-each></xsl:variable>"
+                            "<xsl:for-each select=\"msxsl:node-set($rows)/row\"><xsl:sort select=\"@s\"/>"
+                            "<xsl:value-of select=\"concat(., '=', @s, ';')\"/></xsl:for-each></xsl:template></xsl:stylesheet>";
+    writeToc(linkEntry("Good", "htm", "good.htm") + linkEntry("Gone", "htm", "gone.htm"));
+    writeFav(QStringLiteral("good.htm"), "x");
+    writeSheet(head + body);
+    {
+        auto engine = make();
+        ASSERT_TRUE(run(*engine)) << boxTitles().join(QLatin1Char(',')).toStdString();
+        QString html = host(engine->reportXmlPath());
+        html.chop(4);
+        EXPECT_EQ(qx::test::TempDir::read(html + QStringLiteral(".html")), QByteArray("Gone=Bad;Good=OK;"));
+    }
+
+    const QByteArray script = "<msxsl:script language=\"VBScript\" implements-prefix=\"user\">Function F()\n"
+                              "End Function</msxsl:script>\n";
+    writeSheet(head + script + body);
+    writeToc(linkEntry("Good", "htm", "good.htm"));  // without the reports book the first run filed
+    boxes.clear();
+    auto engine = make();
+    EXPECT_FALSE(run(*engine));
+    ASSERT_EQ(boxes.boxes().size(), 1) << boxTitles().join(QLatin1Char(',')).toStdString();
+    const QString xsl = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
+    const QString expected = QStringLiteral("Error in transforming report Xml to HTML 5: Invalid procedure call or "
+                                            "argument: the style sheet contains an msxsl:script element with code "
+                                            "(VBScript, line 4 of %1), which this program does not run");
+    EXPECT_EQ(boxes.boxes()[0].text, expected.arg(xsl));
+    EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
+}
+
 // A server sheet larger than the configured limit is refused from its size, with the
 // same box.
 TEST_F(CVerifyUserFavTest, ServerSheetOverTheLimitIsRefusedFromItsSize)

@@ -1,11 +1,16 @@
 // The allocator tuning must take effect where the C library has the setting: small blocks
-// freed afterwards no longer wait in glibc's fast bins.
+// freed afterwards no longer wait in glibc's fast bins, and threads started afterwards
+// share the main arena.
 #include "platform/MemoryTuning.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #if __has_include(<malloc.h>)
 #include <malloc.h>
@@ -39,12 +44,28 @@ constexpr bool kOwnAllocator = __has_feature(address_sanitizer) || __has_feature
 constexpr bool kOwnAllocator = false;
 #endif
 
+// Whether a block a new thread allocates comes from the main arena, whose memory lies
+// below the program break (the others are mapped elsewhere).
+bool newThreadAllocatesFromTheMainArena()
+{
+    bool below = false;
+    std::thread([&] {
+        void* block = std::malloc(1000);
+        below = reinterpret_cast<std::uintptr_t>(block) < reinterpret_cast<std::uintptr_t>(::sbrk(0));
+        std::free(block);
+    }).join();
+    return below;
+}
+
 TEST(MemoryTuningTests, FastBinsAreOffAfterTuning)
 {
     if (kOwnAllocator)
         GTEST_SKIP() << "a sanitizer's allocator has nothing to tune";
     ASSERT_TRUE(tuneAllocatorForLargeDocuments());
     EXPECT_EQ(fastBinBlocksAfterFreeingSmallBlocks(), 0u);
+
+    // Threads started afterwards share the main arena.
+    EXPECT_TRUE(newThreadAllocatesFromTheMainArena());
 }
 
 #else

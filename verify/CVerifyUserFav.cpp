@@ -354,25 +354,23 @@ QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& file
 QString CVerifyUserFav::targetOf(const QString& linkType, const QString& fileReference)
 {
     QString path;
-    {
-        bool htm = false;
-        if (linkType == kFullLink) {
-            QString reference = fileReference;
-            path = qx::suite::createFavoritesStore()->GetCompleteFilePath(reference);
-            htm = isHtm(documentType(path));
-        } else if (isCompleteReference(fileReference)) {
-            path = fileReference;
-            htm = isHtm(linkType);
-        } else {
-            // A relative "xml" reference is joined like any other: the favourites keep such
-            // files beside QX_TOC.xml, so no second copy of the last component is added.
-            htm = isHtm(documentType(fileReference));
-            path = GetFavBookPath(fileReference);
-        }
-
-        if (htm && !path.isEmpty())
-            path.chop(funReturnBookmark(path).size());
+    bool htm = false;
+    if (linkType == kFullLink) {
+        QString reference = fileReference;
+        path = qx::suite::createFavoritesStore()->GetCompleteFilePath(reference);
+        htm = isHtm(documentType(path));
+    } else if (isCompleteReference(fileReference)) {
+        path = fileReference;
+        htm = isHtm(linkType);
+    } else {
+        // A relative "xml" reference is joined like any other: the favourites keep such
+        // files beside QX_TOC.xml, so no second copy of the last component is added.
+        htm = isHtm(documentType(fileReference));
+        path = GetFavBookPath(fileReference);
     }
+
+    if (htm && !path.isEmpty())
+        path.chop(funReturnBookmark(path).size());
     return path;
 }
 

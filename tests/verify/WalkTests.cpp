@@ -96,8 +96,9 @@ INSTANTIATE_TEST_SUITE_P(
                  {kFinal},
                  0},
         WalkCase{"FilepathFailureChecksTheRawReference",
-                 CVerifyUserFavTest::linkEntry("Full", "FullLink", "Docs\\a.htm#x"), {}, false,
-                 {{"Full", "Full", "Docs/a.htm#x", "Bad"}},
+                 // Relative to the working folder, which holds no such folder in any case.
+                 CVerifyUserFavTest::linkEntry("Full", "FullLink", "Nowhere-4f1c\\a.htm#x"), {}, false,
+                 {{"Full", "Full", "Nowhere-4f1c/a.htm#x", "Bad"}},
                  {"CVerifyUserFav::GetFilepath", "CVerifyUserFav::AddVerifReporttoFav"}, 1,
                  [](qx::test::FakeSuiteState& s) { s.failCreate[QStringLiteral("FavoritesStore")] = 429; }},
         WalkCase{"GuideExample",

@@ -68,6 +68,7 @@ fresh() {
 
 # qx-admin verify on the favourites QX_TOC.${1:-original}.xml; leaves the last line of its
 # output in $engine_out, and its report and page in $data/report.xml and report.html.
+# shellcheck disable=SC2120  # the favourites are optional
 engine() {
     fresh "$@"
     QX_SUITE_CONFIG=$data/suite.ini QT_QPA_PLATFORM=offscreen \
@@ -85,6 +86,7 @@ engine() {
 
 # The bare floor; bench_floor's options (-j N) go before the folders. Leaves its output
 # in $floor_out.
+# shellcheck disable=SC2120  # so are the options
 floor() {
     fresh
     measure "$build/bench/bench_floor" "$@" "$data/fav/" "$data/server/"

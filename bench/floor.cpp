@@ -8,12 +8,17 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -24,6 +29,21 @@ using Doc = std::unique_ptr<xmlDoc, DocFree>;
 
 std::string fav, server;
 long found = 0, missing = 0;
+int threads = 1;
+std::vector<std::string> paths;  // with -j: the targets in walk order, tested afterwards
+std::uint64_t digest = 14695981039346656037ULL;  // FNV-1a of the results in walk order
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void count(bool exists)
+{
+    ++(exists ? found : missing);
+    digest = (digest ^ (exists ? '1' : '0')) * 1099511628211ULL;
+}
 
 Doc parse(const std::string& path)
 {
@@ -76,11 +96,25 @@ void check(const std::string& type, std::string ref)
             c = '/';
     if (const auto hash = path.rfind('#'); hash != std::string::npos)
         path.resize(hash);
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        ++found;
+    if (threads > 1)
+        paths.push_back(std::move(path));
     else
-        ++missing;
+        count(exists(path));
+}
+
+void testInParallel()
+{
+    std::vector<unsigned char> results(paths.size());
+    std::atomic<std::size_t> next{0};
+    std::vector<std::jthread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < paths.size();)
+                results[i] = exists(paths[i]);
+        });
+    pool.clear();  // joins
+    for (const unsigned char r : results)
+        count(r != 0);
 }
 
 void heading(xmlNode* h, int level)
@@ -99,12 +133,15 @@ void heading(xmlNode* h, int level)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s FAVOURITES_FOLDER SERVER_FOLDER\n", argv[0]);
+    const int first = argc == 5 && std::strcmp(argv[1], "-j") == 0 ? 3 : 1;
+    if (first == 3)
+        threads = std::atoi(argv[2]);
+    if (argc - first != 2 || threads < 1) {
+        std::fprintf(stderr, "usage: %s [-j N] FAVOURITES_FOLDER SERVER_FOLDER\n", argv[0]);
         return 2;
     }
-    fav = argv[1];
-    server = argv[2];
+    fav = argv[first];
+    server = argv[first + 1];
     Doc toc = parse(fav + "QX_TOC.xml");
     xmlNode* books = child(xmlDocGetRootElement(toc.get()), "QX_Books");
     for (xmlNode* e = books ? books->children : nullptr; e; e = e->next) {
@@ -120,6 +157,9 @@ int main(int argc, char** argv)
         if (xmlNode* headings = child(root, "Book_Headings"))
             heading(headings, 0);
     }
-    std::printf("%ld targets, %ld found, %ld missing\n", found + missing, found, missing);
+    if (threads > 1)
+        testInParallel();
+    std::printf("%ld targets, %ld found, %ld missing, results %016llx\n", found + missing, found, missing,
+                static_cast<unsigned long long>(digest));
     return 0;
 }

@@ -18,27 +18,17 @@
 # need 0.03 or less). --linkchecker adds LinkChecker (Debian's `linkchecker`, installed
 # then) on the same targets as an HTML site: one page per book, one link per target.
 #
-# QX_BUILD_DIR  build folder to use (default: $TMPDIR/qx-bench/build, configured Release)
-# QX_BENCH_DIR  scratch folder for the generated suite (default: $TMPDIR/qx-bench/data)
-# QX_BENCH_RUNS timed runs of each program, interleaved; the median counts (default 3)
-# QX_BENCH_SHEET the server's report style sheet (default: the sample suite's)
-# QX_BENCH_RT   1: every timed program runs at real-time priority (chrt -f, root only), so
-#               that other work on a shared machine does not decide the wall times
+# QX_BUILD_DIR, QX_BENCH_DIR, QX_BENCH_RUNS, QX_BENCH_SHEET, QX_BENCH_RT: see bench/lib.sh.
 set -euo pipefail
 
-src=$(cd "$(dirname "$0")/.." && pwd)
-# shellcheck source=../scripts/common.sh
-. "$src/scripts/common.sh"
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
 linkchecker=no
 if [ "${1:-}" = --linkchecker ]; then
     linkchecker=yes
     shift
 fi
-scratch=${TMPDIR:-/tmp}/qx-bench
-build=${QX_BUILD_DIR:-$scratch/build}
-data=${QX_BENCH_DIR:-$scratch/data}
-runs=${QX_BENCH_RUNS:-3}
 books=${1:-1700}
 links=${2:-3000}
 missing=${3:-0.1}
@@ -48,14 +38,8 @@ if [ "$linkchecker" = yes ]; then
     qx_install_packages linkchecker >&2
 fi
 
-if [ ! -f "$build/build.ninja" ] && [ ! -f "$build/Makefile" ]; then
-    cmake -S "$src" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-fi
-cmake --build "$build" --target qx-admin bench_generate bench_floor bench_measure >/dev/null
-
-sheet=${QX_BENCH_SHEET:-$src/sample/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl}
-"$build/bench/bench_generate" "$data" "$sheet" "$books" "$links" "$missing"
-cp "$data/fav/QX_TOC.xml" "$data/QX_TOC.original.xml"
+bench_build qx-admin bench_generate bench_floor bench_measure
+bench_generate "$books" "$links" "$missing"
 # The same favourites with every reference in capitals; their book files sit beside the
 # others as case-<book>.xml (named CASE-<BOOK>.XML in the favourites file).
 (
@@ -68,84 +52,12 @@ cp "$data/fav/QX_TOC.xml" "$data/QX_TOC.original.xml"
     done
 )
 
-# Runs a command under the measuring tool; leaves "wall-seconds cpu-seconds kilobytes" in
-# $result (CPU time is user plus system: on a busy machine it is the steadier figure; the
-# peak is the largest of the command and the programs it ran).
-measure() {
-    out=$data/measure.txt
-    if [ "${QX_BENCH_RT:-0}" = 1 ]; then
-        set -- chrt -f 10 "$@"
-    fi
-    if [ -x /usr/bin/time ]; then
-        /usr/bin/time -v -o "$out" "$@" >"$data/last.out" 2>"$data/last.err" || return 1
-        result=$(awk -F': ' '
-            /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
-            /User time \(seconds\)/ || /System time \(seconds\)/ { c += $2 }
-            /Maximum resident set size/ { kb = $2 }
-            END { printf "%.3f %.3f %d\n", s, c, kb }' "$out")
-    else
-        "$build/bench/bench_measure" "$@" >"$data/last.out" 2>"$out" || return 1
-        result=$(awk -F': ' '
-            /Elapsed \(wall clock\) seconds/ { s = $2 }
-            /CPU seconds/ { c = $2 }
-            /Maximum resident set size/ { kb = $2 }
-            END { printf "%.3f %.3f %d\n", s, c, kb }' "$out")
-    fi
-}
-
-# Every run starts from the same favourites: no reports book, no older reports.
-fresh() {
-    cp "$data/QX_TOC.${1:-original}.xml" "$data/fav/QX_TOC.xml"
-    rm -rf "$data/fav/Verification_Report"
-}
-
-engine() {
-    fresh "$@"
-    QX_SUITE_CONFIG=$data/suite.ini QT_QPA_PLATFORM=offscreen \
-        measure "$build/host/qx-admin" verify --view=no || {
-        echo "qx-admin verify failed:" >&2
-        cat "$data/last.err" >&2
-        exit 1
-    }
-    engine_out=$(tail -n 1 "$data/last.out")
-    # Kept for the full floor, which renders the report the engine wrote.
-    report=$(ls "$data"/fav/Verification_Report/*.xml)
-    cp "$report" "$data/report.xml"
-    cp "${report%.xml}.html" "$data/report.html"
-}
-floor() {
-    fresh
-    measure "$build/bench/bench_floor" "$data/fav/" "$data/server/"
-    floor_out=$(cat "$data/last.out")
-}
 full_floor() {
     fresh
     measure sh -c '"$1" "$2" "$3" && xsltproc -o "$4" "$5" "$6"' sh \
         "$build/bench/bench_floor" "$data/fav/" "$data/server/" "$data/xsltproc.html" "$sheet" "$data/report.xml"
 }
-checker() {
-    # A minute of a busy program is not run above everything else on the machine.
-    # It exits with 1 when it found broken links, which is what it is here for.
-    if QX_BENCH_RT=0 measure sh -c 'linkchecker "$@"; [ $? -le 1 ]' sh \
-        --check-extern --no-status --no-warnings "$data/site/index.html"; then
-        checker_result=$result
-        checker_out=$(grep -E 'errors? found|links? in' "$data/last.out" | tr '\n' ' ')
-    else
-        echo "linkchecker failed:" >&2
-        cat "$data/last.err" >&2
-    fi
-}
-
-# The median of the lines (one "wall cpu kb" per run) by wall time.
-median() {
-    sort -n -k1,1 | awk '{ l[NR] = $0 } END { print l[int((NR + 1) / 2)] }'
-}
-
 floor >/dev/null  # warms the page cache
-# The tested files' statuses of a report, in order.
-statuses() {
-    grep -o '<Status>[^<]*</Status>' "$1" | md5sum
-}
 engine case       # finds the same files whatever the letter case
 case_statuses=$(statuses "$data/report.xml")
 engine            # and writes the report the full floor renders
@@ -153,7 +65,7 @@ if [ "$case_statuses" != "$(statuses "$data/report.xml")" ]; then
     echo "the run in another letter case found other files than the run with exact names" >&2
     exit 1
 fi
-floor_runs= full_runs= engine_runs= case_runs=
+floor_runs='' full_runs='' engine_runs='' case_runs=''
 for ((i = 0; i < runs; i++)); do
     floor && floor_runs+=$result$'\n'
     full_floor && full_runs+=$result$'\n'

@@ -23,6 +23,9 @@ QX_CHECK_PACKAGES=(clang-14 libclang-rt-14-dev ccache)
 # What bench/run.sh needs on top of the build: xsltproc renders the report for the
 # benchmark's full floor. (LinkChecker, `linkchecker`, only when asked for.)
 QX_BENCH_PACKAGES=(xsltproc)
+# What bench/share.sh needs on top: libfuse to build its latency file system, and
+# fusermount3 to mount and unmount it without root.
+QX_SHARE_PACKAGES=(fuse3 libfuse3-dev)
 
 qx_say() {
     printf '==> %s\n' "$*"

@@ -568,7 +568,6 @@ TEST_F(ServerBrowseTest, LayoutCaptionsAndTabOrder)
     EXPECT_EQ(order, expected);
 }
 
-
 // The browse dialog and its help pop-up have one size, as designed, and tell the window
 // system so: no maximise button, no resizing (on Wayland a maximised fixed dialog ended
 // the program).

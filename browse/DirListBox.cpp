@@ -1,5 +1,7 @@
 #include "DirListBox.h"
 
+#include "browse/DirEntryDelegate.h"
+
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 
@@ -20,17 +22,13 @@ QString cleanFolder(const QString& path)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QString indent(int level)
-{
-    return QString(level * 2, QLatin1Char(' '));
-}
-
 }  // namespace
 
 DirListBox::DirListBox(QWidget* parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new DirEntryDelegate(this));
     connect(this, &QListWidget::itemDoubleClicked, this, &DirListBox::openItem);
 }
 
@@ -113,7 +111,7 @@ void DirListBox::keyboardSearch(const QString& search)
     const int first = stepping ? current + 1 : current;
     for (int i = 0; i < count(); ++i) {
         const int row = (first + i) % count();
-        if (item(row)->text().trimmed().startsWith(wanted, Qt::CaseInsensitive)) {
+        if (item(row)->text().startsWith(wanted, Qt::CaseInsensitive)) {
             setCurrentRow(row);
             return;
         }
@@ -141,8 +139,9 @@ void DirListBox::display(const QString& folder)
         QString name = QDir(p).isRoot() ? p : QFileInfo(p).fileName();
         if (p == top && onDrive)
             name = rootName_;
-        auto* entry = new QListWidgetItem(open, indent(level++) + name, this);
+        auto* entry = new QListWidgetItem(open, name, this);
         entry->setData(kPathRole, p);
+        entry->setData(DirEntryDelegate::LevelRole, level++);
     }
     const int current = count() - 1;
 
@@ -150,7 +149,8 @@ void DirListBox::display(const QString& folder)
     const QStringList children =
         QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QString& name : children) {
-        auto* entry = new QListWidgetItem(closed, indent(level) + name, this);
+        auto* entry = new QListWidgetItem(closed, name, this);
+        entry->setData(DirEntryDelegate::LevelRole, level);
         entry->setData(kPathRole, folder == QLatin1String("/") ? folder + name : folder + QLatin1Char('/') + name);
     }
     setCurrentRow(current);

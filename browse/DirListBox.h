@@ -37,7 +37,7 @@ public:
     void openRow(int row);
 
     // Typing moves the highlight to the next folder whose name starts with what was typed
-    // (the names are drawn indented by their depth; the indent is not typed).
+    // (the entries are drawn indented by their depth; the indent is no part of a name).
     void keyboardSearch(const QString& search) override;
 
 signals:

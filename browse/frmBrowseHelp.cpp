@@ -24,7 +24,9 @@ frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QString& errMsg, QWidget* 
     // The pop-up has no caption. An empty title is not enough: the window system then shows
     // the program's name. Without a title bar there is no caption at all; the pop-up draws
     // its own thin border instead.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // Of one size, as designed, and the window system is told so.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(size());
     for (QWidget* w : {static_cast<QWidget*>(ui->FraHelp), static_cast<QWidget*>(ui->lblTitle),
                        static_cast<QWidget*>(ui->lblText)}) {
         w->setFocusPolicy(Qt::NoFocus);

@@ -50,6 +50,12 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QString& errMsg, QWidg
     setPointSize(ui->FrameLocation, 9.75);
     setPointSize(ui->txtValid, 12);
     qx::fitControlsToStyle(this);
+    // The controls stand where they were designed: the dialog has one size, and the window
+    // system is told so (no maximise button, no resizing frame). A Wayland compositor that
+    // maximised it anyway would get a window that cannot follow.
+    setFixedSize(size());
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
     connect(ui->dlbDrive, &qx::DriveListBox::change, this, &frmServerBrowse::dlbDrive_Change);
     connect(ui->dlbDir, &qx::DirListBox::change, this, &frmServerBrowse::dlbDir_Change);

@@ -110,6 +110,10 @@ void AdminWindow::showClientTab()
 {
     if (!isVisible() || !clientTab_->isHidden())
         return;
+    // The display sequence may stop at a box (no Corvane CD in the drive) before it has
+    // chosen the area: the page behind the box is drawn as it will be, one area shown,
+    // not with both areas over each other under an empty area list.
+    clientTab_->showDefaultArea();
     clientTab_->show();
     // The tab's display swallows its errors and would leave both areas drawn over each
     // other with no option chosen; the window shows the usual area and says what failed.
@@ -219,13 +223,25 @@ void AdminWindow::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // As in a dialog: the focused button, else the default one (OK), which is drawn so.
         auto* button = qobject_cast<QPushButton*>(focusWidget());
+        if (!button)
+            button = defaultButton();
         if (button && button->isEnabled() && button->isVisible()) {
             button->click();
             return;
         }
     }
     QWidget::keyPressEvent(event);
+}
+
+QPushButton* AdminWindow::defaultButton() const
+{
+    for (QPushButton* button : {ok_, cancel_, apply_}) {
+        if (button->isDefault())
+            return button;
+    }
+    return nullptr;
 }
 
 bool AdminWindow::closeTopModal()

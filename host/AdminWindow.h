@@ -49,7 +49,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Esc is Cancel; Enter presses the focused button.
+    // Esc is Cancel; Enter presses the focused button, else the default button.
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -62,6 +62,7 @@ private:
     // The tab shows the choice that is stored, or one that Server_Change would not store:
     // Apply has nothing to do.
     bool nothingToApply() const;
+    QPushButton* defaultButton() const;
     // Closes the top-most box or dialog over the window; true when there was one.
     bool closeTopModal();
 

@@ -7,6 +7,59 @@ namespace qx::host {
 
 namespace {
 
+// The options that Qt reads from any program's command line on Linux (QGuiApplication,
+// QApplication and the xcb platform), which take one dash or two. Only -style and
+// -stylesheet are also read as -style=NAME.
+struct QtOptionKind {
+    QLatin1StringView name;
+    bool takesValue;
+    bool inlineValue;  // NAME=VALUE is read too
+    bool display;      // chooses or reaches the display: meaningless without a window
+};
+constexpr QtOptionKind kQtOptions[] = {
+    {QLatin1StringView("platform"), true, false, true},
+    {QLatin1StringView("display"), true, false, true},
+    {QLatin1StringView("platformpluginpath"), true, false, false},
+    {QLatin1StringView("platformtheme"), true, false, false},
+    {QLatin1StringView("plugin"), true, false, false},
+    {QLatin1StringView("style"), true, true, false},
+    {QLatin1StringView("stylesheet"), true, true, false},
+    {QLatin1StringView("reverse"), false, false, false},
+    {QLatin1StringView("session"), true, false, false},
+    {QLatin1StringView("qwindowgeometry"), true, false, false},
+    {QLatin1StringView("geometry"), true, false, false},
+    {QLatin1StringView("qwindowtitle"), true, false, false},
+    {QLatin1StringView("title"), true, false, false},
+    {QLatin1StringView("qwindowicon"), true, false, false},
+    {QLatin1StringView("icon"), true, false, false},
+    {QLatin1StringView("name"), true, false, false},
+    {QLatin1StringView("visual"), true, false, false},
+    {QLatin1StringView("widgetcount"), false, false, false},
+    {QLatin1StringView("testability"), false, false, false},
+    {QLatin1StringView("nograb"), false, false, false},
+    {QLatin1StringView("dograb"), false, false, false},
+    {QLatin1StringView("sync"), false, false, false},
+};
+
+const QtOptionKind* qtOptionKind(const QString& name)
+{
+    for (const QtOptionKind& kind : kQtOptions) {
+        if (name == kind.name)
+            return &kind;
+    }
+    return nullptr;
+}
+
+// "-style", "--style" and "-style=Fusion" all name "style"; an argument that is no
+// option names nothing.
+QString optionName(const QString& argument)
+{
+    if (!argument.startsWith(QLatin1Char('-')) || argument.size() < 2)
+        return {};
+    const qsizetype dashes = argument.startsWith(QLatin1String("--")) ? 2 : 1;
+    return argument.mid(dashes).section(QLatin1Char('='), 0, 0);
+}
+
 CommandLine::Command commandOf(const QStringList& words, QString& folder, QString& error)
 {
     using Command = CommandLine::Command;
@@ -51,9 +104,39 @@ CommandLine::Command commandOf(const QStringList& words, QString& folder, QStrin
 
 }  // namespace
 
-CommandLine CommandLine::parse(const QStringList& arguments)
+CommandLine CommandLine::parse(const QStringList& allArguments)
 {
     CommandLine line;
+    // Qt's options first, so that "-style Fusion verify" is the verify command and
+    // Fusion no command at all. After "--" every argument is the program's own.
+    QStringList arguments;
+    for (qsizetype i = 0; i < allArguments.size(); ++i) {
+        const QString& argument = allArguments.at(i);
+        if (argument == QLatin1String("--")) {
+            arguments += allArguments.mid(i);
+            break;
+        }
+        const QString name = i == 0 ? QString() : optionName(argument);
+        const QtOptionKind* kind = qtOptionKind(name);
+        const bool inline_ = argument.contains(QLatin1Char('='));
+        if (!kind || (inline_ && !kind->inlineValue)) {
+            arguments << argument;
+            continue;
+        }
+        QtOption option{name, {}, {argument}};
+        if (inline_) {
+            option.value = argument.section(QLatin1Char('='), 1);
+        } else if (kind->takesValue) {
+            if (i + 1 >= allArguments.size()) {
+                line.error_ = QStringLiteral("Missing value after '%1'.").arg(argument);
+                return line;
+            }
+            option.value = allArguments.at(++i);
+            option.given << option.value;
+        }
+        line.qtOptions_ << option;
+    }
+
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
@@ -110,6 +193,34 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     return line;
 }
 
+QStringList CommandLine::qtArguments() const
+{
+    QStringList arguments;
+    for (const QtOption& option : qtOptions_)
+        arguments += option.given;
+    return arguments;
+}
+
+QString CommandLine::qtOption(const QString& name) const
+{
+    // Qt takes the last one given.
+    for (auto option = qtOptions_.crbegin(); option != qtOptions_.crend(); ++option) {
+        if (option->name == name)
+            return option->value;
+    }
+    return {};
+}
+
+QStringList CommandLine::qtArgumentsWithoutDisplay() const
+{
+    QStringList arguments;
+    for (const QtOption& option : qtOptions_) {
+        if (!qtOptionKind(option.name)->display)
+            arguments += option.given;
+    }
+    return arguments;
+}
+
 bool CommandLine::isHeadless() const
 {
     switch (command_) {
@@ -160,6 +271,13 @@ QString CommandLine::usage()
         "                          (exit 0) -- for checking a display works\n"
         "  -h, --help              show this help\n"
         "  --version               show the version\n"
+        "\n"
+        "Qt's own options, as every Qt program takes them (see qx-admin(1)), such as:\n"
+        "  -style NAME             the widget style (Fusion, Windows)\n"
+        "  -stylesheet FILE        a Qt style sheet for the window\n"
+        "  -platform NAME          the window system plugin (xcb, wayland, offscreen)\n"
+        "  -display DISPLAY        the X display (xcb only)\n"
+        "  -reverse                lay the window out right to left\n"
         "\n"
         "The suite's settings are read from the file named by QX_SUITE_CONFIG, else\n"
         "$XDG_CONFIG_HOME/Tervanex/Corvane.ini.\n"

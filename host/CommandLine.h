@@ -6,7 +6,9 @@
 namespace qx::host {
 
 // What the user asked qx-admin to do. Options may stand anywhere, before or after the
-// command words.
+// command words. The options every Qt program takes (-style NAME, -platform NAME,
+// -reverse, ...) are set aside for QApplication, which applies them; they never count as
+// commands or as unknown options.
 class CommandLine {
 public:
     enum class Command {
@@ -39,6 +41,16 @@ public:
     const QString& dialogLog() const { return dialogLog_; }  // empty: no log
     bool smokeTest() const { return smokeTest_; }            // window: close once shown
 
+    // Qt's own options as given, each with its value, in their order: what QApplication
+    // is to see after the program's name.
+    QStringList qtArguments() const;
+    // The value of Qt's option NAME (without dashes), the last one given as Qt takes it;
+    // empty when it was not given.
+    QString qtOption(const QString& name) const;
+    // The Qt options a headless command passes on: those that choose or reach a display
+    // are left out, since it runs on the offscreen platform whatever they say.
+    QStringList qtArgumentsWithoutDisplay() const;
+
 private:
     Command command_ = Command::Window;
     QString error_;
@@ -47,6 +59,14 @@ private:
     bool json_ = false;
     QString dialogLog_;
     bool smokeTest_ = false;
+    // One Qt option each: its name without dashes, and the arguments it was given as
+    // ("-style" "Fusion", or "--style=Fusion" alone).
+    struct QtOption {
+        QString name;
+        QString value;
+        QStringList given;
+    };
+    QList<QtOption> qtOptions_;
 };
 
 }  // namespace qx::host

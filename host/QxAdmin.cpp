@@ -18,6 +18,7 @@
 #include <QWindow>
 
 #include <optional>
+#include <vector>
 
 namespace qx::host {
 
@@ -26,9 +27,11 @@ namespace {
 const QString kVersion = QStringLiteral(QX_ADMIN_VERSION);
 constexpr int kSmokeTimeoutMs = 15000;
 
-bool hasDisplay()
+bool hasDisplay(const CommandLine& line)
 {
-    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+    // -platform and -display on the command line say as much as the environment.
+    return !line.qtOption(QStringLiteral("platform")).isEmpty() || !line.qtOption(QStringLiteral("display")).isEmpty()
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
@@ -163,6 +166,7 @@ ExitCode runQxAdmin(int argc, char** argv)
     if (!needsApplication)
         return runCommand(line, console);
 
+    QStringList qtArguments = line.qtArguments();
     if (line.isHeadless()) {
         // The headless commands show the tab too (its display sequence runs when it is
         // shown), on a platform that needs no display.
@@ -171,14 +175,26 @@ ExitCode runQxAdmin(int argc, char** argv)
         // (a missing XDG_RUNTIME_DIR, say) would mix with them. QT_LOGGING_RULES in
         // the environment still overrides this, for debugging.
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
-    } else if (!hasDisplay()) {
+        // A -platform or -display given with the command would take it to a display.
+        qtArguments = line.qtArgumentsWithoutDisplay();
+    } else if (!hasDisplay(line)) {
         console.complain(QStringLiteral(
             "no display to open the QX Administration window on (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
             "Run a command instead (see 'qx-admin --help'), or set QT_QPA_PLATFORM."));
         return ExitCode::NoDisplay;
     }
 
-    QApplication application(argc, argv);
+    // QApplication sees the program's name and Qt's own options, which it applies (and
+    // takes out of the list); the program's own arguments were read above.
+    std::vector<QByteArray> storage{QByteArray(argc > 0 ? argv[0] : "qx-admin")};
+    for (const QString& argument : std::as_const(qtArguments))
+        storage.push_back(argument.toLocal8Bit());
+    std::vector<char*> qtArgv;
+    for (QByteArray& argument : storage)
+        qtArgv.push_back(argument.data());
+    qtArgv.push_back(nullptr);
+    int qtArgc = int(storage.size());
+    QApplication application(qtArgc, qtArgv.data());
     QApplication::setApplicationName(QStringLiteral("qx-admin"));
     QApplication::setApplicationVersion(kVersion);
     return runCommand(line, console);

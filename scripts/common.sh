@@ -11,7 +11,7 @@ QX_BUILD_PACKAGES=(
 )
 # What the tests need on top.
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
-                  man-db desktop-file-utils ansible-core)
+                  weston qt6-wayland man-db desktop-file-utils ansible-core)
 # What scripts/package needs to make the Debian packages (dpkg-shlibdeps, file).
 QX_PACKAGE_PACKAGES=(dpkg-dev file)
 # What scripts/screenshots needs: a virtual X server and window manager, the tools that

@@ -7,10 +7,11 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
-#include <QTest>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,41 @@ TEST_F(BrowseListsTest, TypingInTheFolderListJumpsToTheFolderByItsName)
     }
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(list.path(), QDir::cleanPath(tmp_.path()));
+}
+
+// Each entry is drawn indented by its depth, its folder icon with it; the name itself
+// holds no indent.
+TEST_F(BrowseListsTest, FolderListIndentsIconsWithTheirNames)
+{
+    tmp_.mkdir(QStringLiteral("a/b/c"));
+    DirListBox list;
+    list.setDrive(tmp_.path(), QStringLiteral("T:"));
+    list.setPath(tmp_.file(QStringLiteral("a/b")));
+    list.resize(300, 200);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    ASSERT_EQ(list.count(), 4);  // T:, a, b (current), c
+    EXPECT_EQ(list.item(1)->text(), QStringLiteral("a"));
+    EXPECT_EQ(list.item(3)->text(), QStringLiteral("c"));
+
+    const QImage image = list.viewport()->grab().toImage();
+    // The left-most pixel drawn in a row: the icon's edge.
+    const auto firstDrawn = [&](int row) {
+        const QRect rect = list.visualItemRect(list.item(row));
+        const QRgb blank = image.pixel(rect.right() - 1, rect.center().y());
+        for (int x = rect.left(); x < rect.right(); ++x) {
+            for (int y = rect.top(); y <= rect.bottom(); ++y) {
+                if (image.pixel(x, y) != blank)
+                    return x;
+            }
+        }
+        return -1;
+    };
+    // The current row is highlighted across its width: only the others are compared.
+    const int root = firstDrawn(0), child = firstDrawn(1), grandchild = firstDrawn(3);
+    EXPECT_GE(root, 0);
+    EXPECT_GT(child, root);
+    EXPECT_GT(grandchild, child);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "BrowseTestSupport.h"
 
+#include "browse/frmBrowseHelp.h"
 #include "browse/frmServerBrowse.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -564,6 +566,28 @@ TEST_F(ServerBrowseTest, LayoutCaptionsAndTabOrder)
         w = w->nextInFocusChain();
     } while (w != c.drive);
     EXPECT_EQ(order, expected);
+}
+
+// The browse dialog and its help pop-up have one size, as designed, and tell the window
+// system so: no maximise button, no resizing (on Wayland a maximised fixed dialog ended
+// the program).
+TEST_F(ServerBrowseTest, FixedDialogsTellTheWindowSystemTheyAreFixed)
+{
+    ScriptedMessageBoxes boxes;
+    QString errMsg;
+    frmServerBrowse browse(boxes, errMsg);
+    frmBrowseHelp help(boxes, errMsg);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&browse, &help}) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        const QWindow* window = dialog->windowHandle();
+        EXPECT_EQ(window->minimumSize(), dialog->size());
+        EXPECT_EQ(window->maximumSize(), dialog->size());
+        EXPECT_FALSE(window->flags() & Qt::WindowMaximizeButtonHint);
+        EXPECT_TRUE(window->flags() & Qt::MSWindowsFixedSizeDialogHint);
+        dialog->hide();
+    }
 }
 
 }  // namespace

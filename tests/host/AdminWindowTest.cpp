@@ -204,6 +204,29 @@ TEST_F(AdminWindowTest, ApplyIsEnabledExactlyWhileTheTabShowsAnUnstoredChoice)
 
 // A configuration that cannot be written ends the tab's first display early and
 // silently; the window shows the usual area and says which file and why.
+// A box of the first display (no Corvane CD in the drive for a stored CD choice) stands
+// over the page as it will be: the usual area chosen and shown alone, not both areas over
+// each other under an empty area list.
+TEST_F(AdminWindowTest, ABoxOfTheFirstDisplayStandsOverAWholePage)
+{
+    state->setUserServer(QStringLiteral("True"));
+    state->useType = QStringLiteral("CD");
+    ASSERT_TRUE(QFile::remove(cd.file(QStringLiteral("Corvane/QX_Server/Docs/QX_Selection.xml"))));
+    AdminWindow window(boxes);
+    int area = -2;
+    bool verifyAreaShown = true;
+    boxes.setOnShow([&](const qx::ScriptedMessageBoxes::Box&) {
+        area = window.findChild<QComboBox*>(QStringLiteral("cboSelArea"))->currentIndex();
+        verifyAreaShown = !window.findChild<QWidget*>(QStringLiteral("fraVerifyUserFav"))->isHidden();
+    });
+    ASSERT_TRUE(showAndDisplay(window));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes().first().text, QStringLiteral("Invalid CD - Insert Corvane CD in CD-drive"));
+    EXPECT_EQ(area, 0);
+    EXPECT_FALSE(verifyAreaShown);
+    window.close();
+}
+
 TEST_F(AdminWindowTest, ADisplayThatFailedIsShownWithTheFileAndTheReason)
 {
     qx::test::TempDir dir;
@@ -227,8 +250,8 @@ TEST_F(AdminWindowTest, ADisplayThatFailedIsShownWithTheFileAndTheReason)
     window.close();
 }
 
-// The window as a property sheet: Esc is Cancel, Enter presses the focused button, the
-// captions' access keys work.
+// The window as a property sheet: Esc is Cancel, Enter presses the focused button (else
+// the default one), the captions' access keys work.
 TEST_F(AdminWindowTest, KeyboardEscEnterAndAccessKeys)
 {
     using Keys = std::function<void(AdminWindow&)>;
@@ -267,12 +290,19 @@ TEST_F(AdminWindowTest, KeyboardEscEnterAndAccessKeys)
              QTest::keyClick(w.cancelButton(), Qt::Key_Enter);
          },
          [](AdminWindow&) { return true; }, false},
+        {"Enter where no button has the focus presses the default button, OK",
+         [](AdminWindow& w) {
+             w.clientTab()->chooseServerCD();
+             auto* cdOption = w.findChild<QRadioButton*>(QStringLiteral("optButCD"));
+             cdOption->setFocus();
+             QTest::keyClick(cdOption, Qt::Key_Return);
+         },
+         [this](AdminWindow&) { return state->useType == QStringLiteral("CD"); }, false},
         {"Alt+R selects CD-ROM", [&](AdminWindow& w) { accessKey(w, Qt::Key_R); },
          [&](AdminWindow& w) { return option(w, "optButCD"); }, true},
         {"Alt+U then Alt+S", [&](AdminWindow& w) {
              accessKey(w, Qt::Key_U);
-             accessKey(w, Qt::Key_S);
-         },
+             accessKey(w, Qt::Key_S); },
          [&](AdminWindow& w) { return option(w, "optButSDS"); }, true},
         {"Alt+U then Alt+B opens the browse dialog, whose Alt+C is its Cancel",
          [&](AdminWindow& w) {

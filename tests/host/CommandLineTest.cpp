@@ -95,4 +95,45 @@ TEST(CommandLine, HeadlessAreTheCommandsThatNeedNoWindow)
             << args.join(QLatin1Char(' ')).toStdString();
 }
 
+// Qt's own options are set aside for QApplication wherever they stand, with their values;
+// what is left is read as without them.
+TEST(CommandLine, SetsQtsOwnOptionsAsideForQApplication)
+{
+    struct QtCase {
+        QStringList args;
+        Command command;
+        QString folder;
+        QStringList qt;                // for QApplication, as given
+        QStringList qtWithoutDisplay;  // what a headless command passes on
+    };
+    const QList<QtCase> cases = {
+        {{"-style", "Fusion"}, Command::Window, {}, {"-style", "Fusion"}, {"-style", "Fusion"}},
+        {{"-style=Fusion", "verify"}, Command::Verify, {}, {"-style=Fusion"}, {"-style=Fusion"}},
+        {{"--style", "Windows", "server", "use", "/x"}, Command::ServerUse, "/x", {"--style", "Windows"}, {"--style", "Windows"}},
+        {{"-platform", "offscreen", "verify"}, Command::Verify, {}, {"-platform", "offscreen"}, {}},
+        {{"install-type", "-display", ":1", "-reverse"}, Command::InstallType, {}, {"-display", ":1", "-reverse"}, {"-reverse"}},
+        {{"-stylesheet", "look.qss", "--smoke-test", "-platform", "xcb"}, Command::Window, {}, {"-stylesheet", "look.qss", "-platform", "xcb"}, {"-stylesheet", "look.qss"}},
+        {{"server", "use", "--", "-style"}, Command::ServerUse, "-style", {}, {}},
+    };
+    for (const QtCase& c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("qx-admin")} + c.args);
+        ASSERT_TRUE(line.ok()) << line.error().toStdString();
+        EXPECT_EQ(line.command(), c.command);
+        EXPECT_EQ(line.folder(), c.folder);
+        EXPECT_EQ(line.qtArguments(), c.qt);
+        EXPECT_EQ(line.qtArgumentsWithoutDisplay(), c.qtWithoutDisplay);
+    }
+
+    const CommandLine twice = CommandLine::parse({"qx-admin", "-platform", "xcb", "--platform", "offscreen"});
+    EXPECT_EQ(twice.qtOption(QStringLiteral("platform")), QStringLiteral("offscreen"));  // the last, as Qt
+    EXPECT_TRUE(twice.qtOption(QStringLiteral("display")).isEmpty());
+
+    // Qt reads -platform=NAME as no option of its own: neither does the program.
+    for (const QStringList& bad : QList<QStringList>{{"-style"}, {"-platform=offscreen"}}) {
+        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("qx-admin")} + bad);
+        EXPECT_FALSE(line.ok()) << bad.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
 }  // namespace

@@ -34,6 +34,13 @@ expect "version" 0 "" -- "$qx_admin" --version
 # A display that does not exist: the headless command must not try to reach it.
 expect "headless ignores the display" 0 "" -- \
     env -u QT_QPA_PLATFORM DISPLAY=:97 WAYLAND_DISPLAY= "$qx_admin" install-type
+# Qt's own options: QApplication takes them; a headless command leaves out those that
+# would take it to a display, and -platform is as good a display as the environment.
+expect "Qt's options before a command" 0 "" -- \
+    env -u QT_QPA_PLATFORM DISPLAY=:97 "$qx_admin" -platform xcb -display :97 -style Fusion -reverse install-type
+expect "Qt's options with the window" 0 "" -- \
+    env -u QT_QPA_PLATFORM -u DISPLAY -u WAYLAND_DISPLAY "$qx_admin" -platform offscreen -style=Fusion \
+    -stylesheet /dev/null -reverse --smoke-test
 expect "verify without favourites" 1 "Verification Terminated." -- \
     env -u QT_QPA_PLATFORM "$qx_admin" verify
 

@@ -25,12 +25,9 @@ void FileLookAhead::queue(const QString& path)
     {
         const std::lock_guard lock(mutex_);
         Slot& slot = slots_[path];
-        // A path asked for again takes the same answer; one forgotten while its test was
-        // under way is tested anew.
+        // A path asked for again takes the same answer.
         if (slot.queued++ > 0)
             return;
-        slot.started = false;
-        slot.entry.reset();
         pending_.push_back(path);
     }
     work_.notify_one();
@@ -50,20 +47,6 @@ std::optional<FileSystem::Entry> FileLookAhead::take(const QString& path)
     return entry;
 }
 
-void FileLookAhead::clear()
-{
-    const std::lock_guard lock(mutex_);
-    pending_.clear();
-    for (auto slot = slots_.begin(); slot != slots_.end();) {
-        if (slot->started && !slot->entry) {
-            slot->queued = 0;  // its test ends in nobody's slot
-            ++slot;
-        } else {
-            slot = slots_.erase(slot);
-        }
-    }
-}
-
 void FileLookAhead::work()
 {
     std::unique_lock lock(mutex_);
@@ -73,16 +56,11 @@ void FileLookAhead::work()
             return;
         const QString path = pending_.front();
         pending_.pop_front();
-        slots_[path].started = true;
         lock.unlock();
         FileSystem::Entry entry = files_.find(path);
         lock.lock();
         const auto slot = slots_.find(path);
-        if (slot == slots_.end())
-            continue;
-        if (slot->queued == 0)
-            slots_.erase(slot);
-        else
+        if (slot != slots_.end())
             slot->entry = std::move(entry);
         done_.notify_all();
     }

@@ -30,15 +30,13 @@ public:
     FileLookAhead& operator=(const FileLookAhead&) = delete;
 
     void queue(const QString& path);
-    // The result for a queued path, waited for; nothing when it was not queued.
+    // The result for a queued path, waited for; nothing when it was not queued. A path
+    // queued and never taken (the walk stopped a book early) waits until the end.
     std::optional<FileSystem::Entry> take(const QString& path);
-    // Forgets what was queued and not taken (the walk went another way).
-    void clear();
 
 private:
     struct Slot {
-        int queued = 0;      // takes to come; 0 once forgotten while under way
-        bool started = false;
+        int queued = 0;  // takes to come
         std::optional<FileSystem::Entry> entry;
     };
     void work();

@@ -10,6 +10,7 @@
 #include "suite/SuiteFactory.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <limits>
@@ -223,12 +224,18 @@ bool CVerifyUserFav::VerifyUserFavorites()
         }
 
         startLookAhead();
+        walkEntries_ = &entries;
+        const auto forgetEntries = qScopeGuard([&] {
+            walkEntries_ = nullptr;
+            nextBook_.reset();
+        });
         qsizetype queuedUpTo = 0;
         qint16 index = 0;
         for (const Node& node : entries) {
             // The server folder is read for every target of a book; its file is looked at
             // once for the whole entry.
             const qx::suite::SettingsSnapshot heldStill;
+            walkIndex_ = index;
             if (lookAhead_ && index >= queuedUpTo)
                 queuedUpTo = lookAheadLinks(entries, index);
             increment(index);
@@ -282,7 +289,14 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
     qx::reportErrors(reporter().withText(1010, QStringLiteral("CVerifyUserFav::VerifyBookXmlFile")), [&] {
         qx::xml::Document book;
         const QString hostPath = fs().hostPath(bookPath);
-        book.load(hostPath, limits());  // a missing or broken file shows up below
+        // On a share the book may have been read, and its targets queued, while the one
+        // before it was walked.
+        const bool queued = nextBook_ && nextBook_->hostPath == hostPath;
+        if (queued)
+            book = std::move(*nextBook_->document);
+        else
+            book.load(hostPath, limits());  // a missing or broken file shows up below
+        nextBook_.reset();
         const Node root = rootOf(book, hostPath);
         const Node bookElement = need(root.childElement(QStringLiteral("Book")));
         const Node bookFile = need(bookElement.childElement(QStringLiteral("Book_File")));
@@ -301,8 +315,11 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         Node headings;
         if (root.nodeName() == QLatin1String("Book_Master"))
             headings = root.childElement(QStringLiteral("Book_Headings"));
-        if (lookAhead_)
-            lookAheadHeadings(headings);
+        if (lookAhead_) {
+            if (!queued)
+                lookAheadHeadings(headings);
+            lookAheadNextBook();
+        }
         VerifyLinkHeadings(name, headings, links);
     });
 }
@@ -434,7 +451,6 @@ void CVerifyUserFav::startLookAhead()
 // Silent: a reference the walk will report on is simply not tested ahead.
 qsizetype CVerifyUserFav::lookAheadLinks(const QList<Node>& entries, qsizetype from)
 {
-    lookAhead_->clear();
     // Up to the next book, whose targets it queues itself once it is read, and no more
     // than a window's worth, so that the tests stay just ahead of the walk.
     constexpr qsizetype kWindow = 256;
@@ -456,7 +472,6 @@ qsizetype CVerifyUserFav::lookAheadLinks(const QList<Node>& entries, qsizetype f
 // Silent: the queue ends where the walk will stop and say why.
 void CVerifyUserFav::lookAheadHeadings(const Node& headings)
 {
-    lookAhead_->clear();
     const QString level = QStringLiteral("level");
     const auto queue = [&](const Node& heading) {
         const Node file = need(heading.childElement(QStringLiteral("HFile")));
@@ -477,6 +492,31 @@ void CVerifyUserFav::lookAheadHeadings(const Node& headings)
                 }
             }
         }
+    });
+}
+
+// Silent: a book that cannot be read ahead is read when the walk comes to it.
+void CVerifyUserFav::lookAheadNextBook()
+{
+    const qsizetype next = walkIndex_ + 1;
+    if (!walkEntries_ || next >= walkEntries_->size())
+        return;
+    const Node& entry = walkEntries_->at(next);
+    const Node bookFile = entry.isElement() ? entry.childElement(QStringLiteral("Book_File")) : Node();
+    if (bookFile.isNull() || bookFile.attribute(QStringLiteral("type")))
+        return;  // a link, queued in its turn
+    qx::silenceErrors("CVerifyUserFav::lookAheadNextBook", [&] {
+        const QString hostPath = fs().hostPath(GetFavBookPath(bookFile.text()));
+        auto document = std::make_unique<qx::xml::Document>();
+        if (!document->load(hostPath, limits()))
+            return;
+        const Node root = document->documentElement();
+        const Node ownLink = root.childElement(QStringLiteral("Book")).childElement(QStringLiteral("Book_File"));
+        if (const std::optional<QString> type = ownLink.isNull() ? std::nullopt : ownLink.attribute(QStringLiteral("type")))
+            lookAhead_->queue(targetOf(*type, ownLink.text()));
+        if (root.nodeName() == QLatin1String("Book_Master"))
+            lookAheadHeadings(root.childElement(QStringLiteral("Book_Headings")));
+        nextBook_ = PreparedBook{hostPath, std::move(document)};
     });
 }
 

@@ -108,6 +108,9 @@ private:
     void startLookAhead();
     qsizetype lookAheadLinks(const QList<qx::xml::Node>& entries, qsizetype from);
     void lookAheadHeadings(const qx::xml::Node& headings);
+    // Reads the book after the one being walked, when the next entry is one, and queues
+    // its targets, so that no book waits for its first tests.
+    void lookAheadNextBook();
     static constexpr int kTestsInFlightOnShares = 16;
 
     // Publishing.
@@ -142,6 +145,13 @@ private:
     std::optional<qx::FileSystem> fs_;
     std::optional<qx::ReadLimits> limits_;
     std::unique_ptr<qx::FileLookAhead> lookAhead_;
+    struct PreparedBook {
+        QString hostPath;
+        std::unique_ptr<qx::xml::Document> document;
+    };
+    std::optional<PreparedBook> nextBook_;
+    const QList<qx::xml::Node>* walkEntries_ = nullptr;  // during the walk
+    qsizetype walkIndex_ = 0;
 
     QString mTOCPath;
     QString mReportXmlPath;

@@ -41,29 +41,13 @@ TEST(FileLookAhead, ResultsAreThoseOfTheTestsThemselves)
     EXPECT_FALSE(ahead.take(dir.file(QStringLiteral("other.htm"))).has_value());
 }
 
-TEST(FileLookAhead, ClearedTestsAreTheCallersAgain)
+// Left with work queued, it stops without waiting for that work.
+TEST(FileLookAhead, StopsWithWorkQueued)
 {
     test::TempDir dir;
-    const FileSystem files;
-    FileLookAhead ahead(files, 4);
-    QStringList paths;
-    for (int i = 0; i < 500; ++i)
-        paths << dir.file(QStringLiteral("p%1").arg(i));
-    for (const QString& path : paths)
-        ahead.queue(path);
-    ahead.clear();
-    for (const QString& path : paths)
-        EXPECT_FALSE(ahead.take(path).has_value()) << path.toStdString();
-
-    // Queued again after a clear, whether or not its first test was still under way.
-    const QString file = dir.write(QStringLiteral("p7"), "x");
-    ahead.queue(file);
-    const std::optional<FileSystem::Entry> entry = ahead.take(file);
-    ASSERT_TRUE(entry.has_value());
-    EXPECT_TRUE(entry->isFile);
-    // Left with work queued, it stops without waiting for that work.
-    for (const QString& path : paths)
-        ahead.queue(path);
+    FileLookAhead ahead(FileSystem(), 2);
+    for (int i = 0; i < 2000; ++i)
+        ahead.queue(dir.file(QStringLiteral("p%1").arg(i)));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ protected:
     void writeFavourites()
     {
         state->completeFilePathPrefix = server;
-        QByteArray entries;
+        // Books one after another (each read while the one before is walked), then links.
+        QByteArray books, links;
         for (int b = 0; b < 3; ++b) {
             const QByteArray id = QByteArray::number(b);
             QByteArray headings;
@@ -31,16 +32,15 @@ protected:
                     headings += heading("H1", "Untyped", "pages\\p1_1.htm", {}, QByteArray());
             }
             writeFav(QStringLiteral("book%1.xml").arg(b), bookFile("Book " + id, "htm", "pages\\p" + id + "_0.htm", headings));
-            entries += bookEntry("Book " + id, "book" + id + ".xml", "B" + id);
+            books += bookEntry("Book " + id, "book" + id + ".xml", "B" + id);
             for (int l = 0; l < 40; ++l) {
                 const QByteArray n = id + "_" + QByteArray::number(l);
-                entries += linkEntry("Link " + n, l % 2 ? "FullLink" : "htm",
+                links += linkEntry("Link " + n, l % 2 ? "FullLink" : "htm",
                                      l % 2 ? "Docs\\S" + n + ".HTM" : "pages\\p" + n + ".htm");
             }
         }
-        entries += bookEntry("User Favorites Verification Reports", "R.xml", "REP");
         writeFav(QStringLiteral("R.xml"), bookFile("User Favorites Verification Reports", "htm", "r.htm", {}));
-        writeToc(entries);
+        writeToc(books + links + bookEntry("User Favorites Verification Reports", "R.xml", "REP"));
     }
 
     struct Run {

@@ -11,12 +11,12 @@ set -uo pipefail
 qx_admin=$1
 sample=$2
 
-command -v weston >/dev/null 2>&1 || { echo "SKIP: weston is not installed (package weston)"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
+require weston weston
 plugins=$(qtpaths6 --query QT_INSTALL_PLUGINS 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/plugins)
 ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1 \
     || { echo "SKIP: Qt's Wayland platform plugin is not installed (package qt6-wayland)"; exit 77; }
 
-scratch=$(mktemp -d)
 export XDG_RUNTIME_DIR=$scratch/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 compositor=
@@ -25,11 +25,6 @@ cleanup() {
     rm -rf "$scratch"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 ok() {
     echo "ok: $*"
 }

@@ -166,8 +166,9 @@ bool FileSystem::FolderExists(const QString& path) const
 
 void FileSystem::CreateFolder(const QString& path) const
 {
-    const QString host = hostPath(path);
-    const QString shown = host.startsWith(kNowhere) ? path : host;
+    const Entry entry = find(path);
+    const QString& host = entry.hostPath;
+    const QString& shown = entry.shownPath;
     if (path.isEmpty())
         raise(err::PathNotFound, shown);
     if (host.startsWith(kNowhere))
@@ -196,8 +197,9 @@ void FileSystem::CreateFolder(const QString& path) const
 
 void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) const
 {
-    const QString host = hostPath(path);
-    const QString shown = host.startsWith(kNowhere) ? path : host;
+    const Entry entry = find(path);
+    const QString& host = entry.hostPath;
+    const QString& shown = entry.shownPath;
     if (path.isEmpty())
         raise(err::PathNotFound, shown);
     if (host.startsWith(kNowhere))
@@ -280,8 +282,9 @@ bool FileSystem::isRemote(const QString& path) const
 
 QByteArray FileSystem::ReadAll(const QString& path) const
 {
-    const QString host = hostPath(path);
-    const QString shown = host.startsWith(kNowhere) ? path : host;
+    const Entry entry = find(path);
+    const QString& host = entry.hostPath;
+    const QString& shown = entry.shownPath;
     if (path.isEmpty())
         raise(err::FileNotFound, shown);
     if (host.startsWith(kNowhere) && isDrivePath(path))

@@ -43,6 +43,22 @@ QString keyOf(const QString& folder)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// Taking over the lock of a program that ended, QLockFile first locks a second file
+// beside it, "<lock file>.rmlock", which a program killed in that moment leaves for good.
+// QLockFile's own test tells whether that one's program has ended too (on this machine:
+// its process is gone; from another one: the file is older than the stale time); only
+// then is it taken over and removed. One held by a program that lives stays.
+void removeLeftoverRemovalLock(const QString& lockFile)
+{
+    const QString leftover = lockFile + QStringLiteral(".rmlock");
+    if (!QFileInfo(leftover).isFile())
+        return;
+    QLockFile removal(leftover);
+    removal.setStaleLockTime(static_cast<int>(kStaleAfter.count()));
+    if (removal.tryLock(0))
+        removal.unlock();
+}
+
 }  // namespace
 
 QString FavoritesLock::lockFileOf(const QString& folder)
@@ -74,6 +90,7 @@ FavoritesLock::FavoritesLock(const QString& folder, std::chrono::milliseconds wa
     }
     held.file = std::move(file);
     held.depth = 1;
+    removeLeftoverRemovalLock(lockFileOf(folder));
 }
 
 FavoritesLock::~FavoritesLock()

@@ -353,6 +353,29 @@ TEST_F(ReportsBookTest, ALockLeftByAProgramThatEndedIsTakenOver)
     }
 }
 
+// A program killed as it made the lock file leaves it empty, without a word of who held
+// it: a run takes it over once it has stayed empty a few seconds, and not before, since
+// the program that made it a moment ago may be about to write into it.
+TEST_F(ReportsBookTest, AnEmptyLockIsTakenOverOnceItHasStayedEmptyAWhile)
+{
+    QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/LockWait"), QStringLiteral("0.5"));
+    const QString lock = qx::suite::FavoritesLock::lockFileOf(fav);
+    writeAt(lock, {});
+    boxes.clear();
+    auto engine = make();
+    EXPECT_FALSE(run(*engine));
+    ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("CVerifyUserFav::AddVerifReporttoFav")});
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("are in use by another program")));
+    EXPECT_TRUE(QFileInfo::exists(lock));
+
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_EQ(nextRun(), expected(0));
+    EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
 }  // namespace
 
 namespace {

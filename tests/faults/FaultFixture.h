@@ -160,6 +160,8 @@ protected:
         env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QX_IO_FAULTS));
         env.insert(QStringLiteral("QX_FAULT_ROOT"), root);
         env.insert(QStringLiteral("QX_FAULT_LOG"), log);
+        if (withoutUnnamedFiles)
+            env.insert(QStringLiteral("QX_FAULT_NO_UNNAMED"), QStringLiteral("1"));
         if (at > 0) {
             env.insert(QStringLiteral("QX_FAULT_KIND"), kind);
             env.insert(QStringLiteral("QX_FAULT_AT"), QString::number(at));
@@ -316,6 +318,9 @@ protected:
     QString favorites() const { return root + QStringLiteral("favorites/"); }
     QString reports() const { return favorites() + QStringLiteral("Verification_Report/"); }
 
+    // The runs' file system takes no unnamed file (as NFS, SMB and most FUSE ones): saves
+    // write under hidden names.
+    bool withoutUnnamedFiles = false;
     qx::test::TempDir scratch;
     QString shipped = scratch.file(QStringLiteral("shipped/"));
     QString root = scratch.file(QStringLiteral("run/"));

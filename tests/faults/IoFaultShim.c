@@ -11,6 +11,8 @@
 //   QX_FAULT_KILL=1  the process is killed (SIGKILL) instead, before the call is made
 //   QX_FAULT_LOG     a file that gets, at the strike, "struck KIND N", and at exit one
 //                    line "KIND COUNT" for every kind
+//   QX_FAULT_NO_UNNAMED=1  unnamed files (O_TMPFILE) below the root are refused, as a file
+//                    system without them does (EOPNOTSUPP), and not counted
 //
 // Only the C library's entry points the program calls are seen: what the library does
 // inside itself (fopen's open) is not, which is all to the good.
@@ -42,6 +44,7 @@ static int gStrikeKind = -1;
 static long gStrikeAt;
 static int gStrikeErrno = EIO;
 static int gKill;
+static int gNoUnnamed;
 static char gLog[4096];
 static long gCounts[kKinds];
 static unsigned char gTracked[kMaxFd];  // descriptors opened below the root
@@ -94,6 +97,8 @@ __attribute__((constructor)) static void start(void)
         gStrikeErrno = atoi(error);
     const char* kill = getenv("QX_FAULT_KILL");
     gKill = kill && strcmp(kill, "1") == 0;
+    const char* noUnnamed = getenv("QX_FAULT_NO_UNNAMED");
+    gNoUnnamed = noUnnamed && strcmp(noUnnamed, "1") == 0;
     const char* log = getenv("QX_FAULT_LOG");
     if (log && strlen(log) < sizeof gLog)
         strcpy(gLog, log);
@@ -162,6 +167,15 @@ static int byDescriptor(int flags, const char* path)
     return (flags & AT_EMPTY_PATH) && path && !path[0];
 }
 
+// Whether an opening is of an unnamed file that this run's file system does not take.
+static int unnamedRefused(int flags, int concerned)
+{
+    if (!gNoUnnamed || !concerned || (flags & O_TMPFILE) != O_TMPFILE)
+        return 0;
+    errno = EOPNOTSUPP;
+    return 1;
+}
+
 static int opened(int fd, int concerned)
 {
     if (fd >= 0)
@@ -184,7 +198,7 @@ int open(const char* path, int flags, ...)
 {
     MODE_ARG(flags);
     const int concerned = pathBelow(AT_FDCWD, path);
-    if (strike(kOpen, concerned))
+    if (unnamedRefused(flags, concerned) || strike(kOpen, concerned))
         return -1;
     return opened(REAL_AS(OpenFunction, "open")(path, flags, mode), concerned);
 }
@@ -193,7 +207,7 @@ int open64(const char* path, int flags, ...)
 {
     MODE_ARG(flags);
     const int concerned = pathBelow(AT_FDCWD, path);
-    if (strike(kOpen, concerned))
+    if (unnamedRefused(flags, concerned) || strike(kOpen, concerned))
         return -1;
     return opened(REAL_AS(OpenFunction, "open64")(path, flags, mode), concerned);
 }
@@ -202,7 +216,7 @@ int openat(int dirfd, const char* path, int flags, ...)
 {
     MODE_ARG(flags);
     const int concerned = pathBelow(dirfd, path);
-    if (strike(kOpen, concerned))
+    if (unnamedRefused(flags, concerned) || strike(kOpen, concerned))
         return -1;
     return opened(REAL_AS(OpenAtFunction, "openat")(dirfd, path, flags, mode),
                   concerned);
@@ -212,7 +226,7 @@ int openat64(int dirfd, const char* path, int flags, ...)
 {
     MODE_ARG(flags);
     const int concerned = pathBelow(dirfd, path);
-    if (strike(kOpen, concerned))
+    if (unnamedRefused(flags, concerned) || strike(kOpen, concerned))
         return -1;
     return opened(REAL_AS(OpenAtFunction, "openat64")(dirfd, path, flags, mode),
                   concerned);

@@ -3,7 +3,8 @@
 // between its hidden name and the final one, while the favourites are locked. Right
 // after the kill the favourites are as they were; the next run goes through, and once it
 // has, nothing hidden is left (no temporary, no lock, no lock helper), and of the killed
-// run no more than its own report files, which it had not filed yet.
+// run no more than its own report files, which it had not filed yet. On a file system
+// with unnamed files and on one without.
 #include "FaultFixture.h"
 
 namespace qx::test {
@@ -70,6 +71,14 @@ TEST_F(KilledRunTest, ALaterRunKilledAnywhereLeavesNothingTheNextRunDoesNotClear
     const QString later = scratch.file(QStringLiteral("later/"));
     copyTree(root, later);
     killAtEveryMoment(later);
+}
+
+// Where the file system takes no unnamed file, every save writes under a hidden name from
+// the start, and a run killed in the middle leaves it: the next run's saves clear them.
+TEST_F(KilledRunTest, ARunKilledAnywhereOnAFileSystemWithoutUnnamedFilesLeavesNothingTheNextRunDoesNotClearAway)
+{
+    withoutUnnamedFiles = true;
+    killAtEveryMoment(shipped);
 }
 
 }  // namespace

@@ -247,7 +247,7 @@ TEST_F(AdminWindowTest, ADisplayThatFailedIsShownWithTheFileAndTheReason)
              return config;
          },
          QStringLiteral("The configuration file %1 cannot be read: Out of memory: %1: the file is larger than 64 MB, "
-                        "the most that is read (error 7, ")},
+                        "the most that is read (error 7")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Debian packages CPack makes of this build (`cpack -G DEB`, into a scratch folder),
 # read back with dpkg-deb: their control fields, the dependencies dpkg-shlibdeps found
-# from the binary, what each package holds, each package's copyright and changelog, and
-# nothing that points into this machine's build or source folders; and lintian finds
-# nothing in them.
+# from the binary, what each package holds, the metainfo in its installed tree, each
+# package's copyright and changelog, and nothing that points into this machine's build or
+# source folders; and lintian finds nothing in them.
 #
 #   debian_package.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
@@ -13,6 +13,7 @@ source_dir=$(cd "$2" && pwd)
 source "$(dirname "${BASH_SOURCE[0]}")/../support/checks.sh"
 require dpkg-shlibdeps dpkg-dev
 require lintian lintian
+require appstreamcli appstream
 
 if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1; then
     cat "$scratch/cpack.log"
@@ -116,6 +117,12 @@ dpkg-deb -x "$runtime" "$scratch/runtime"
 dpkg-deb -x "$development" "$scratch/development"
 named=$(grep -rlF -e "$build" -e "$source_dir" "$scratch/runtime" "$scratch/development" | sed "s|^$scratch/||")
 [ -z "$named" ] || fail "packaged files name $build or $source_dir: $named"
+
+# The metainfo as software centres find it installed: beside the desktop entry it launches.
+if ! out=$(appstreamcli validate-tree --no-net --pedantic --no-color "$scratch/runtime" 2>&1); then
+    echo "$out"
+    fail "appstreamcli refuses the metainfo in the installed tree of qx-admin"
+fi
 
 # Each package's copyright is machine-readable and carries the licence of LICENSE; its
 # changelog is this version's, signed by the packages' maintainer.

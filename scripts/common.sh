@@ -9,11 +9,12 @@ QX_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libxml2-dev libxslt1-dev
 )
-# What the tests need on top.
+# What the tests need on top (appstream: appstreamcli validates the metainfo).
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
-                  weston qt6-wayland man-db desktop-file-utils ansible-core)
-# What scripts/package needs to make the Debian packages (dpkg-shlibdeps, file).
-QX_PACKAGE_PACKAGES=(dpkg-dev file)
+                  weston qt6-wayland man-db desktop-file-utils appstream ansible-core)
+# What scripts/package needs to make the Debian packages (dpkg-buildflags, dpkg-shlibdeps,
+# file) and check them (lintian); the package test needs the same.
+QX_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 # What scripts/screenshots needs: a virtual X server and window manager, the tools that
 # drive and photograph the window, and a browser for the report.
 QX_SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick chromium)

@@ -1,6 +1,10 @@
 #include "DriveTable.h"
 
+#include "ErrorReport.h"
+
 #include <QFile>
+
+#include <cstring>
 
 namespace qx {
 
@@ -43,27 +47,76 @@ QString unescapeMountField(const QByteArray& field)
 
 }  // namespace
 
-DriveTable DriveTable::mountedOpticalMedia(const QString& mountsFile)
+DriveTable DriveTable::mountedOpticalMedia(const QString& mountsFile, qint64 limit)
 {
+    // Longer than any line the kernel writes there (two paths of 4096 bytes, each escaped
+    // up to four times, and the options): such a line is skipped, not collected.
+    constexpr qsizetype kLongestLine = 64 * 1024;
     DriveTable table;
     QFile file(mountsFile);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        qCDebug(lcSwallowed).noquote() << "DriveTable::mountedOpticalMedia cannot open" << mountsFile;
         return table;
-    // Files under /proc report no size; read to the end.
-    const QByteArray content = file.readAll();
+    }
     char letter = 'D';
-    for (const QByteArray& line : content.split('\n')) {
+    // Whether the line takes a drive; false once every letter is taken.
+    const auto take = [&](const QByteArray& line) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 3)
-            continue;
+            return true;
         const QByteArray& fsType = fields.at(2);
         if (fsType != "iso9660" && fsType != "udf")
-            continue;
+            return true;
         if (letter > 'Z')
-            break;
+            return false;
         table.set(QChar(QLatin1Char(letter)), unescapeMountField(fields.at(1)), QStringLiteral("CD-ROM drive"));
         ++letter;
+        return true;
+    };
+
+    // Files under /proc report no size: the limit holds for what has been read so far.
+    QByteArray line;
+    bool overlong = false;
+    qint64 total = 0;
+    char piece[16 * 1024];
+    for (;;) {
+        const qint64 n = file.read(piece, sizeof piece);
+        if (n < 0) {
+            qCDebug(lcSwallowed).noquote() << "DriveTable::mountedOpticalMedia cannot read" << mountsFile;
+            return {};
+        }
+        if (n == 0)
+            break;
+        total += n;
+        if (total > limit) {
+            qCDebug(lcSwallowed).noquote() << "DriveTable::mountedOpticalMedia refused" << mountsFile
+                                           << "as longer than" << limit << "bytes";
+            return {};
+        }
+        const char* at = piece;
+        const char* const end = piece + n;
+        while (at < end) {
+            const char* newline = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+            const char* stop = newline ? newline : end;
+            if (!overlong) {
+                if (line.size() + (stop - at) > kLongestLine) {
+                    overlong = true;
+                    line.clear();
+                } else {
+                    line.append(at, stop - at);
+                }
+            }
+            if (!newline)
+                break;
+            if (!overlong && !take(line))
+                return table;
+            line.clear();
+            overlong = false;
+            at = newline + 1;
+        }
     }
+    if (!overlong && !line.isEmpty())
+        take(line);
     return table;
 }
 

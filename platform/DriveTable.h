@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ReadLimits.h"
+
 #include <QChar>
 #include <QMap>
 #include <QString>
@@ -21,8 +23,11 @@ public:
     const QMap<QChar, Drive>& drives() const { return drives_; }
 
     // Optical media mounted on this machine (iso9660, udf), as D:, E:, ... in mount
-    // order, typed "CD-ROM drive". Used when the configuration names no drive.
-    static DriveTable mountedOpticalMedia(const QString& mountsFile = QStringLiteral("/proc/self/mounts"));
+    // order, typed "CD-ROM drive". Used when the configuration names no drive. The mounts
+    // file tells no size, so it is read in pieces, no more than `limit` bytes of it: a
+    // longer one is refused like any other file over the limit, and gives no drive.
+    static DriveTable mountedOpticalMedia(const QString& mountsFile = QStringLiteral("/proc/self/mounts"),
+                                          qint64 limit = ReadLimits::kDefaultFileSize);
 
 private:
     QMap<QChar, Drive> drives_;  // upper-case letters

@@ -11,6 +11,7 @@ FileStamp FileStamp::of(const QByteArray& encodedPath)
     if (::stat(encodedPath.constData(), &st) != 0)
         return stamp;
     stamp.exists = true;
+    stamp.kind = S_ISREG(st.st_mode) ? Kind::File : S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
     stamp.device = st.st_dev;
     stamp.inode = st.st_ino;
     stamp.size = st.st_size;

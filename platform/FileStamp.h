@@ -9,7 +9,12 @@ namespace qx {
 // times to the nanosecond. A rewrite in place, a replacement by rename, a copy that keeps
 // an older time all change at least one of them (the change time cannot be set).
 struct FileStamp {
+    // What stands at the path: a regular file, a folder, or anything else (a device, a
+    // pipe, a socket), which may never end or never answer when read.
+    enum class Kind { File, Folder, Other };
+
     bool exists = false;
+    Kind kind = Kind::Other;
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;

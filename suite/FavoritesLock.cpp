@@ -2,10 +2,14 @@
 
 #include "platform/Error.h"
 
+#include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,6 +47,50 @@ QString keyOf(const QString& folder)
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
+// Taking over the lock of a program that ended, QLockFile first locks a second file
+// beside it, "<lock file>.rmlock", which a program killed in that moment leaves for good.
+// QLockFile's own test tells whether that one's program has ended too (on this machine:
+// its process is gone; from another one: the file is older than the stale time); only
+// then is it taken over and removed. One held by a program that lives stays.
+void removeLeftoverRemovalLock(const QString& lockFile)
+{
+    const QString leftover = lockFile + QStringLiteral(".rmlock");
+    if (!QFileInfo(leftover).isFile())
+        return;
+    QLockFile removal(leftover);
+    removal.setStaleLockTime(static_cast<int>(kStaleAfter.count()));
+    if (removal.tryLock(0))
+        removal.unlock();
+}
+
+// QLockFile makes its file and then writes who holds it: a program killed between the two
+// leaves an empty lock file, which QLockFile takes for stale only after the stale time,
+// keeping every run out until then. Nobody holds an empty lock file for long, so one that
+// has stayed empty a few seconds is removed; under the same helper lock QLockFile's own
+// takeover uses, and looked at again there, so that a lock made meanwhile stays.
+constexpr std::chrono::seconds kEmptyStaleAfter{5};
+
+bool isEmptyAndOld(const QString& lockFile)
+{
+    const QFileInfo info(lockFile);
+    return info.isFile() && info.size() == 0
+        && info.lastModified().msecsTo(QDateTime::currentDateTime())
+               >= std::chrono::duration_cast<std::chrono::milliseconds>(kEmptyStaleAfter).count();
+}
+
+void removeEmptyLeftover(const QString& lockFile)
+{
+    if (!isEmptyAndOld(lockFile))
+        return;
+    QLockFile removal(lockFile + QStringLiteral(".rmlock"));
+    removal.setStaleLockTime(static_cast<int>(kStaleAfter.count()));
+    if (!removal.tryLock(0))
+        return;
+    if (isEmptyAndOld(lockFile))
+        QFile::remove(lockFile);
+    removal.unlock();
+}
+
 }  // namespace
 
 QString FavoritesLock::lockFileOf(const QString& folder)
@@ -58,9 +106,22 @@ FavoritesLock::FavoritesLock(const QString& folder, std::chrono::milliseconds wa
         ++held.depth;
         return;
     }
-    auto file = std::make_unique<QLockFile>(lockFileOf(folder));
+    const QString lockFile = lockFileOf(folder);
+    auto file = std::make_unique<QLockFile>(lockFile);
     file->setStaleLockTime(static_cast<int>(kStaleAfter.count()));
-    if (!file->tryLock(static_cast<int>(wait.count()))) {
+    // Tried in slices, to look for an empty lock file left by a killed program between
+    // them.
+    constexpr std::chrono::milliseconds kSlice{500};
+    const QDeadlineTimer deadline(wait);
+    bool locked = false;
+    for (;;) {
+        removeEmptyLeftover(lockFile);
+        const auto slice = std::min<std::chrono::milliseconds>(kSlice, std::chrono::milliseconds(deadline.remainingTime()));
+        locked = file->tryLock(static_cast<int>(slice.count()));
+        if (locked || file->error() != QLockFile::LockFailedError || deadline.hasExpired())
+            break;
+    }
+    if (!locked) {
         table().erase(key_);
         if (file->error() == QLockFile::LockFailedError) {
             throw Error(err::PermissionDenied,
@@ -74,6 +135,7 @@ FavoritesLock::FavoritesLock(const QString& folder, std::chrono::milliseconds wa
     }
     held.file = std::move(file);
     held.depth = 1;
+    removeLeftoverRemovalLock(lockFile);
 }
 
 FavoritesLock::~FavoritesLock()

@@ -13,7 +13,11 @@ namespace qx::suite {
 // which takes it again.
 //
 // A lock left behind by a program that ended (killed, crashed) is taken over at once on
-// this machine, and after a minute when it came from another machine.
+// this machine, and after a minute when it came from another machine; an empty one (the
+// program was killed as it made it) once it has stayed empty five seconds; the helper
+// file such a takeover uses, left by a program killed during one, is removed the same way.
+// The lock file goes when the lock is released, so nothing of it stays once the next
+// program has held the lock.
 class FavoritesLock {
 public:
     // How long a run waits for another one by default.

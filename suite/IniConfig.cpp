@@ -30,6 +30,57 @@ QString canonicalKey(const QString& key)
     return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
 }
 
+// QSettings takes in a whole file whatever its size, so the file is looked at before it
+// reads it. The configuration is held to the same size as every other input; its own
+// [Limits] MaxFileSize is not known before it is read, so the default holds for it. A
+// device or a pipe at its name could give bytes for ever or none at all: not read either.
+// A folder there reads as no settings, as it always did.
+constexpr qint64 kLargestConfiguration = ReadLimits::kDefaultFileSize;
+
+Error tooLarge(const QString& path)
+{
+    return Error(err::OutOfMemory, classicDescription(err::OutOfMemory) + QStringLiteral(": ") + path
+                                       + QStringLiteral(": the file is larger than %1 MB, the most that is read")
+                                             .arg(kLargestConfiguration / (1024 * 1024)));
+}
+
+void requireReadable(const QString& path, const FileStamp& stamp)
+{
+    if (!stamp.exists || stamp.kind == FileStamp::Kind::Folder)
+        return;
+    if (stamp.kind == FileStamp::Kind::Other)
+        throw Error(err::DeviceIOError, classicDescription(err::DeviceIOError) + QStringLiteral(": ") + path
+                                            + QStringLiteral(": not a file, so not read"));
+    if (stamp.size > kLargestConfiguration)
+        throw tooLarge(path);
+}
+
+void requireReadable(const QString& path)
+{
+    requireReadable(path, FileStamp::of(QFile::encodeName(path)));
+}
+
+// The bytes of an existing configuration file, read no further than the limit whatever
+// it has grown to since it was looked at.
+QByteArray readConfiguration(const QString& path)
+{
+    requireReadable(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw classicError(err::PermissionDenied);
+    QByteArray bytes;
+    char piece[64 * 1024];
+    qint64 n = 0;
+    while ((n = file.read(piece, sizeof piece)) > 0) {
+        if (bytes.size() + n > kLargestConfiguration)
+            throw tooLarge(path);
+        bytes.append(piece, n);
+    }
+    if (n < 0)
+        throw fileError(err::DeviceIOError, path);
+    return bytes;
+}
+
 // The keys and values of a file that a write must keep, by the key's name in lower case.
 // A cut write loses the last keys or ends within a text, and every value the suite stores
 // is a text, so texts are kept to compare and other values (lists, typed @Variant values,
@@ -118,6 +169,7 @@ public:
         }
         // Read after the stamp was taken: the value is at least as new as the stamp, so
         // a change in between shows up as a new stamp at the next read.
+        requireReadable(path, stamp);
         std::optional<QString> result = read();
         const std::lock_guard<std::mutex> lock(mutex_);
         auto file = files_.find(path);
@@ -227,12 +279,8 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
             throw classicError(err::PermissionDenied);
         }
     };
-    QFile original(path_);
-    if (original.exists()) {
-        if (!original.open(QIODevice::ReadOnly))
-            throw classicError(err::PermissionDenied);
-        saveBytes(copy, original.readAll());
-    }
+    if (QFileInfo::exists(path_))
+        saveBytes(copy, readConfiguration(path_));
     QHash<QString, std::optional<QString>> expected;
     {
         QSettings s(copy, QSettings::IniFormat);
@@ -327,6 +375,7 @@ QString IniConfig::favoritesLocation() const
 
 DriveTable IniConfig::driveTable() const
 {
+    requireReadable(path_);
     QSettings s(path_, QSettings::IniFormat);
     DriveTable table;
     s.beginGroup(QStringLiteral("DriveRoots"));
@@ -337,7 +386,7 @@ DriveTable IniConfig::driveTable() const
     }
     s.endGroup();
     if (table.drives().isEmpty())
-        return DriveTable::mountedOpticalMedia();
+        return DriveTable::mountedOpticalMedia(QStringLiteral("/proc/self/mounts"), readLimits().fileSize);
 
     s.beginGroup(QStringLiteral("DriveTypes"));
     const QStringList typeKeys = s.childKeys();
@@ -355,6 +404,7 @@ DriveTable IniConfig::driveTable() const
 
 QString IniConfig::configuredDriveType(QChar letter) const
 {
+    requireReadable(path_);
     QSettings s(path_, QSettings::IniFormat);
     s.beginGroup(QStringLiteral("DriveTypes"));
     const QStringList keys = s.childKeys();

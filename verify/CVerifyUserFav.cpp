@@ -244,7 +244,9 @@ bool CVerifyUserFav::VerifyUserFavorites()
             const QString name = need(entry.childElement(QStringLiteral("Book_Name"))).text();
 
             if (!type) {
+                walkBook_ = {name, reference};
                 VerifyBookXmlFile(GetFavBookPath(reference), links);
+                walkBook_ = {};
             } else {
                 QString target = GetFilepath(*type, reference);
                 if (target.isEmpty())
@@ -300,9 +302,11 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         const Node root = rootOf(book, hostPath);
         const Node bookElement = need(root.childElement(QStringLiteral("Book")));
         const Node bookFile = need(bookElement.childElement(QStringLiteral("Book_File")));
-        const QString name = need(bookElement.childElement(QStringLiteral("Book_Name"))).text();
+        QString name = need(bookElement.childElement(QStringLiteral("Book_Name"))).text();
         const QString reference = bookFile.text();
         const QString type = needAttribute(bookFile, QStringLiteral("type"));
+        if (isReportsBookOfAnEarlierBuild(name, reference, type))
+            name = kReportsBookName;
 
         const QString target = GetFilepath(type, reference);
         if (name != kReportsBookName) {
@@ -319,6 +323,17 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
             lookAheadHeadings(headings);
         VerifyLinkHeadings(name, headings, links);
     });
+}
+
+bool CVerifyUserFav::isReportsBookOfAnEarlierBuild(const QString& bookName, const QString& ownLink,
+                                                    const QString& ownLinkType) const
+{
+    // Earlier builds renamed the reports book in QX_TOC.xml alone: its book file, which
+    // the store made, kept the name the store made it under. The filing at the end of
+    // this run brings the file in line; this run already reads it as the reports book,
+    // so that its report is the one every later run makes.
+    return walkBook_.name == kReportsBookName && bookName == storeBookName() && ownLinkType == QLatin1String("xml")
+        && ownLink == walkBook_.reference;
 }
 
 // No handler: errors go to the caller.

@@ -52,8 +52,11 @@ public:
     };
     ReportPaths reportPaths();
     // The report files this run wrote that are on disk now (empty where none): after a
-    // run that filed no report, the skeleton or the unfiled report and page it leaves.
+    // run that filed no report, its skeleton or its unfiled report and page.
     ReportPaths writtenReportFiles();
+    // After a run that filed no report: removes those files, but a file that replaced an
+    // earlier report's of the same name. Returns what stays (empty where nothing does).
+    ReportPaths discardUnfiledReport();
 
     // Raised once after each favourites entry. The handler may set lbCancel to stop the
     // walk; whatever it throws comes back into VerifyUserFavorites and is reported there.
@@ -102,6 +105,11 @@ private:
     QString targetOf(const QString& linkType, const QString& fileReference);
     void VerifyLinkHeadings(const QString& bookName, const qx::xml::Node& headings, qx::xml::Node& links);
     QString funReturnBookmark(const QString& link);
+    // Whether the book being walked is the reports book as earlier builds left it: named
+    // so in QX_TOC.xml while its book file, of the store's own layout, still carries the
+    // store's name.
+    bool isReportsBookOfAnEarlierBuild(const QString& bookName, const QString& ownLink,
+                                       const QString& ownLinkType) const;
 
     // Tests made ahead of the walk, where the files lie on a share: the look-ahead is
     // started for the walk, and lookAhead() keeps the tests of the entries after the one
@@ -123,6 +131,9 @@ private:
     void startRendering();
     bool AddVerifReporttoFav();
     void ChangeReportsNodeName();
+    // The name the store gives the book it makes for the reports: the favourites link's
+    // last field.
+    static QString storeBookName();
     void ShowReportInQX();
 
     // Reports into the caller's error message (the library's gErrMsg), with the run's boxes.
@@ -152,6 +163,11 @@ private:
     };
     std::map<qsizetype, PreparedBook> preparedBooks_;  // by entry, read ahead of the walk
     const QList<qx::xml::Node>* walkEntries_ = nullptr;  // during the walk
+    // The favourites entry of the book being checked: its name and book file reference.
+    struct WalkBook {
+        QString name;
+        QString reference;
+    } walkBook_;
     qsizetype walkIndex_ = 0;
     qsizetype lookedAheadTo_ = 0;  // the first entry not queued yet
     qsizetype testsQueued_ = 0;
@@ -171,6 +187,7 @@ private:
     QString mViewerCommandLine;
     bool xmlWritten_ = false;
     bool htmlWritten_ = false;
+    bool htmlReplacedEarlier_ = false;  // a page of the same name stood there before
     // The report skeleton, kept when a file of the report's name was there already: the
     // run starts from it and leaves that file alone until its own report is complete.
     QByteArray reportSkeleton_;

@@ -10,6 +10,7 @@
 #include "suite/FavoritesLock.h"
 #include "suite/SuiteFactory.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 using qx::xml::Node;
@@ -51,6 +52,19 @@ CVerifyUserFav::ReportPaths CVerifyUserFav::writtenReportFiles()
         return written && fs().FileExists(path) ? path : QString();
     };
     return {onDisk(xmlWritten_, paths.xml), onDisk(htmlWritten_, paths.html)};
+}
+
+CVerifyUserFav::ReportPaths CVerifyUserFav::discardUnfiledReport()
+{
+    // A file that took the place of an earlier report's of the same name (a run within
+    // the same second) stays: the earlier one is filed already, and this one is whole.
+    const ReportPaths written = writtenReportFiles();
+    const auto discard = [](const QString& path, bool replacedEarlier) -> QString {
+        if (path.isEmpty() || replacedEarlier)
+            return path;
+        return QFile::remove(path) ? QString() : path;
+    };
+    return {discard(written.xml, !reportSkeleton_.isEmpty()), discard(written.html, htmlReplacedEarlier_)};
 }
 
 // Handling: report 1007; returns false.
@@ -115,6 +129,7 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
             html = ReportRendering::render(*mReportDoc, fs().hostPath(xslPath), fs().displayPath(xslPath), limits());
         }
         requireInsideFavorites(htmlPath());
+        htmlReplacedEarlier_ = fs().FileExists(htmlPath());
         fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
         htmlWritten_ = true;
     });
@@ -151,14 +166,18 @@ bool CVerifyUserFav::AddVerifReporttoFav()
     });
 }
 
+QString CVerifyUserFav::storeBookName()
+{
+    return kFavoritesLink.mid(kFavoritesLink.lastIndexOf(kLinkSeparator) + kLinkSeparator.size());
+}
+
 // Handling: report, number only; the favourites file is then not saved.
 void CVerifyUserFav::ChangeReportsNodeName()
 {
     const auto report =
         reporter().numberOnly(QStringLiteral("CVerifyUserFav::ChangeReportsNodeName()"), qx::BoxIcon::Information);
     qx::reportErrors(report, [&] {
-        const QString storeName = kFavoritesLink.mid(kFavoritesLink.lastIndexOf(kLinkSeparator) + kLinkSeparator.size());
-        Node name = mTOCDoc->selectSingleNode(bookSelection(storeName, QStringLiteral("Book_Name")));
+        Node name = mTOCDoc->selectSingleNode(bookSelection(storeBookName(), QStringLiteral("Book_Name")));
         if (name.isNull())
             throw qx::classicError(qx::err::ObjectVariableNotSet);
         name.setText(kReportsBookName);

@@ -36,7 +36,9 @@ VerificationRun::Outcome VerificationRun::run()
             const CVerifyUserFav::ReportPaths paths = engine->reportPaths();
             outcome = {true, paths.xml, paths.html, false, {}};
         } else {
-            const CVerifyUserFav::ReportPaths left = engine->writtenReportFiles();
+            // A run without a report leaves nothing of it behind (the skeleton, a report
+            // or page that could not be rendered or filed).
+            const CVerifyUserFav::ReportPaths left = engine->discardUnfiledReport();
             for (const QString& path : {left.xml, left.html}) {
                 if (!path.isEmpty())
                     outcome.unfiledFiles << path;

@@ -19,8 +19,9 @@ public:
         QString reportXml;      // where the report's files lie on this machine; empty
         QString reportHtml;     // unless it was produced
         bool failed = false;    // the sequence itself failed and said so (1022)
-        // Without a report: the report files the run wrote and left on disk (the
-        // skeleton of a stopped run, the report and page of one that could not file them).
+        // Without a report: the report files the run wrote and left on disk, i.e. none
+        // but those that replaced an earlier report's of the same name or could not be
+        // removed.
         QStringList unfiledFiles;
     };
 

@@ -229,25 +229,46 @@ TEST_F(AdminWindowTest, ABoxOfTheFirstDisplayStandsOverAWholePage)
 
 TEST_F(AdminWindowTest, ADisplayThatFailedIsShownWithTheFileAndTheReason)
 {
-    qx::test::TempDir dir;
-    dir.write(QStringLiteral("blocker"), "a file where a folder should be");
-    const QString config = dir.file(QStringLiteral("blocker/Corvane.ini"));
-    qx::suite::ScopedFactory unwritable{qx::suite::iniSuiteFactory(config)};
+    const struct {
+        const char* what;
+        std::function<QString(const qx::test::TempDir&)> make;  // returns the configuration file
+        QString text;                                            // "%1": the file
+    } cases[] = {
+        {"a configuration that cannot be written",
+         [](const qx::test::TempDir& dir) {
+             dir.write(QStringLiteral("blocker"), "a file where a folder should be");
+             return dir.file(QStringLiteral("blocker/Corvane.ini"));
+         },
+         QStringLiteral("The configuration file %1 cannot be written: Permission denied")},
+        {"a configuration larger than any file read",
+         [](const qx::test::TempDir& dir) {
+             const QString config = dir.write(QStringLiteral("Corvane.ini"), "[ServerSettings]\nCurrentServer=/srv\n");
+             QFile(config).resize(qint64(64) * 1024 * 1024 + 1);
+             return config;
+         },
+         QStringLiteral("The configuration file %1 cannot be read: Out of memory: %1: the file is larger than 64 MB, "
+                        "the most that is read (error 7, ")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        qx::test::TempDir dir;
+        const QString config = c.make(dir);
+        qx::suite::ScopedFactory configured{qx::suite::iniSuiteFactory(config)};
 
-    AdminWindow window(boxes);
-    ASSERT_TRUE(showAndDisplay(window));
-    ASSERT_TRUE(window.clientTab()->displayError().has_value());
-    EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("cboSelArea"))->currentIndex(), 0);
-    EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("fraServerSelect"))->isVisible());
-    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("fraVerifyUserFav"))->isVisible());
-    ASSERT_EQ(boxes.boxes().size(), 1);
-    const auto& box = boxes.boxes().first();
-    EXPECT_EQ(box.title, QStringLiteral("QX Administration"));
-    EXPECT_EQ(box.icon, BoxIcon::Critical);
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("The configuration file %1 cannot be written: Permission denied")
-                                        .arg(config)))
-        << box.text.toStdString();
-    window.close();
+        AdminWindow window(boxes);
+        ASSERT_TRUE(showAndDisplay(window));
+        ASSERT_TRUE(window.clientTab()->displayError().has_value());
+        EXPECT_EQ(window.findChild<QComboBox*>(QStringLiteral("cboSelArea"))->currentIndex(), 0);
+        EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("fraServerSelect"))->isVisible());
+        EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("fraVerifyUserFav"))->isVisible());
+        ASSERT_EQ(boxes.boxes().size(), 1);
+        const auto& box = boxes.boxes().first();
+        EXPECT_EQ(box.title, QStringLiteral("QX Administration"));
+        EXPECT_EQ(box.icon, BoxIcon::Critical);
+        EXPECT_TRUE(box.text.startsWith(c.text.arg(config))) << box.text.toStdString();
+        window.close();
+    }
 }
 
 // The window as a property sheet: Esc is Cancel, Enter presses the focused button (else

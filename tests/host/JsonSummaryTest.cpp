@@ -149,15 +149,16 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
          {QStringLiteral("Currently there are no user favorites available to verify. "),
           QStringLiteral("Verification Terminated.")},
          {}},
+        // A run without a report takes its skeleton or its unrendered report away again.
         {"SIGTERM during the run", [](const SampleSuite&) { signalWhileReadingFavorites(SIGTERM); },
          QStringLiteral("cancelled"),
          {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
-         {QStringLiteral("xml")}},
+         {}},
         {"no style sheet", [&](const SampleSuite& s) { QFile::remove(s.file(sheet)); },
          QStringLiteral("terminated"),
          {QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: {sheet}"),
           QStringLiteral("Verification Terminated.")},
-         {QStringLiteral("xml")}},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

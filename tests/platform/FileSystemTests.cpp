@@ -267,6 +267,40 @@ TEST(DriveTable, MountedOpticalMediaInMountOrder)
     EXPECT_TRUE(DriveTable::mountedOpticalMedia(dir.file(QStringLiteral("none"))).drives().isEmpty());
 }
 
+// The mounts file tells no size: it is read in pieces and no further than the limit, so a
+// longer one, or a device that never ends in its place, gives no drive and costs no more
+// than the limit; a line longer than any the kernel writes is passed over.
+TEST(DriveTable, MountsAreReadInPiecesNoFurtherThanTheLimit)
+{
+    test::TempDir dir;
+    QByteArray manyMounts;
+    for (int i = 0; manyMounts.size() < 40 * 1024; ++i)
+        manyMounts += "tmpfs /run/user/" + QByteArray::number(i) + " tmpfs rw,nosuid 0 0\n";
+    const QByteArray cd = "/dev/sr0 /media/cdrom0 iso9660 ro 0 0\n";
+    const struct {
+        const char* what;
+        QString file;
+        qint64 limit;
+        bool found;  // D: is the CD
+    } cases[] = {
+        {"the CD after 40 KB, within the limit", dir.write(QStringLiteral("many"), manyMounts + cd), 64 * 1024, true},
+        {"the CD after 40 KB, past the limit", dir.write(QStringLiteral("many"), manyMounts + cd), 32 * 1024, false},
+        {"the CD after a line of 200 KB", dir.write(QStringLiteral("long"), QByteArray(200 * 1024, 'x') + "\n" + cd),
+         1024 * 1024, true},
+        {"a device that never ends", QStringLiteral("/dev/zero"), 1024 * 1024, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const test::BytesRead read;
+        const DriveTable table = DriveTable::mountedOpticalMedia(c.file, c.limit);
+        EXPECT_EQ(table.find(QLatin1Char('D')) != nullptr, c.found);
+        if (c.found) {
+            EXPECT_EQ(table.find(QLatin1Char('D'))->root, QStringLiteral("/media/cdrom0"));
+        }
+        EXPECT_TRUE(read.lessThan(c.limit + 64 * 1024));
+    }
+}
+
 TEST(SystemDirectory, ConfiguredElseDefaultWithSeparator)
 {
     EXPECT_EQ(systemDirectory(QString()), QStringLiteral("/etc/corvane/"));

@@ -1,6 +1,7 @@
 #include "suite/IniSuite.h"
 
 #include "ScopedEnv.h"
+#include "support/BytesRead.h"
 #include "support/FileSizeLimit.h"
 #include "support/TempDir.h"
 
@@ -11,6 +12,8 @@
 #include <QSettings>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace qx::suite {
 namespace {
@@ -412,6 +415,59 @@ TEST_F(IniSuiteTest, AFullDiskLeavesTheSettingsAsTheyWere)
         EXPECT_EQ(number, err::DiskFull);
         EXPECT_EQ(test::TempDir::read(config), before);
         EXPECT_EQ(suite.serverSettings()->GetQXServer(), QStringLiteral("/srv/old"));
+    }
+}
+
+// The configuration is held to the largest file read, like every other input (its own
+// MaxFileSize is not known before it is read, so the default of 64 MB holds for it); a
+// pipe at its name, which could keep a reader waiting or feed it for ever, is not read
+// at all. Every read and every store refuses it, saying which file and why, having read
+// none of it, and the file stays as it is.
+TEST_F(IniSuiteTest, AConfigurationTooLargeOrNoFileAtAllIsRefusedUnread)
+{
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        long number;
+        QString why;
+    } cases[] = {
+        {"a file larger than 64 MB",
+         [this] {
+             store(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/srv/qx"));
+             QFile file(config);
+             ASSERT_TRUE(file.resize(ReadLimits::kDefaultFileSize + 1));  // sparse: no disk taken
+         },
+         err::OutOfMemory, QStringLiteral("the file is larger than 64 MB, the most that is read")},
+        {"a pipe", [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(config).constData(), 0600), 0); },
+         err::DeviceIOError, QStringLiteral("not a file, so not read")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(config);
+        c.make();
+        const QFileInfo before(config);
+        const test::BytesRead read;
+        const std::function<void()> uses[] = {
+            [&] { suite.serverSettings()->GetQXServer(); },
+            [&] { suite.settingsStore()->UseType(); },
+            [&] { suite.readLimits(); },
+            [&] { suite.driveTable(); },
+            [&] { QString q = QStringLiteral("Q:"); suite.systemInfo()->GetDriveTypeForName(q); },
+            [&] { QString f = QStringLiteral("/srv/new"); suite.serverSettings()->SetQXServer(f, true); },
+        };
+        for (const auto& use : uses) {
+            try {
+                use();
+                ADD_FAILURE() << "not refused";
+            } catch (const Error& e) {
+                EXPECT_EQ(e.number(), c.number);
+                EXPECT_EQ(e.description(), classicDescription(c.number) + QStringLiteral(": ") + config +
+                                               QStringLiteral(": ") + c.why);
+            }
+        }
+        EXPECT_TRUE(read.lessThan(64 * 1024));
+        EXPECT_EQ(QFileInfo(config).size(), before.size());
+        EXPECT_EQ(QFileInfo(config).lastModified(), before.lastModified());
     }
 }
 

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QSettings>
 
+#include <optional>
+
 namespace {
 
 const QString kReports = QStringLiteral("User Favorites Verification Reports");
@@ -84,7 +86,9 @@ TEST_F(ReportsBookTest, LaterRunsFileUnderTheReportsBookAndDoNotReportIt)
 }
 
 // A favourites folder written before the store carried the new name into its book file:
-// its next run brings the book file in line, and the runs after it read it so.
+// its very next run reads that book as the reports book (no entry for the book itself,
+// the earlier reports under its name), files its report there and brings the book file
+// in line, and the runs after it read it so.
 TEST_F(ReportsBookTest, BookFileStillCarryingTheStoresNameComesRight)
 {
     nextRun();
@@ -94,10 +98,14 @@ TEST_F(ReportsBookTest, BookFileStillCarryingTheStoresNameComesRight)
     old.replace(kReports.toUtf8(), kStoreName.toUtf8());
     writeAt(bookFile, old);
 
-    nextRun();
+    EXPECT_EQ(nextRun(), expected(1));
     qx::xml::Document book;
     ASSERT_TRUE(book.load(bookFile));
     EXPECT_EQ(book.selectSingleNode(QStringLiteral("Book_Master/Book/Book_Name")).text(), kReports);
+    EXPECT_EQ(reportsBookFile(), bookFile);
+    EXPECT_FALSE(book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings/Heading[HFile='Verification_Report\\%1.html']")
+                                           .arg(reportNames.last()))
+                     .isNull());
     EXPECT_EQ(nextRun(), expected(2));
 }
 
@@ -202,12 +210,13 @@ TEST_F(ReportsBookTest, AFullDiskNeverEmptiesTheFavourites)
 
 namespace {
 
-// A process that holds the favourites lock until it is ended.
+// A process that holds the favourites lock (or, given "--hold-file", a lock file of its
+// own) until it is ended.
 class LockHolder {
 public:
-    explicit LockHolder(const QString& folder)
+    explicit LockHolder(const QString& folder, const QString& how = QStringLiteral("--hold"))
     {
-        process_.start(QStringLiteral(VERIFY_RUN_HELPER), {QStringLiteral("--hold"), folder});
+        process_.start(QStringLiteral(VERIFY_RUN_HELPER), {how, folder});
         held_ = process_.waitForReadyRead(10000) && process_.readAll().startsWith("held");
     }
     ~LockHolder()
@@ -298,17 +307,73 @@ TEST_F(ReportsBookTest, ASecondRunWaitsThenSaysTheFavouritesAreInUse)
     EXPECT_EQ(qx::test::TempDir::read(reportsBookFile()), book);
 }
 
-// A run killed while it held the favourites does not keep the next run out.
+// A run killed while it held the favourites, or while it took over the lock of such a
+// run (QLockFile's helper file beside the lock), does not keep the next run out, and the
+// next run clears away what it left. A helper held by a program that lives stays.
 TEST_F(ReportsBookTest, ALockLeftByAProgramThatEndedIsTakenOver)
 {
     QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/LockWait"), QStringLiteral("0.5"));
-    LockHolder holder(fav);
-    ASSERT_TRUE(holder.held());
-    holder.kill();
-    ASSERT_TRUE(QFileInfo::exists(qx::suite::FavoritesLock::lockFileOf(fav)));
+    const QString lock = qx::suite::FavoritesLock::lockFileOf(fav);
+    const QString helper = lock + QStringLiteral(".rmlock");
+    const struct {
+        const char* what;
+        bool lockLeft;    // by a program that ended
+        bool helperLeft;  // by a program that ended
+        bool helperHeld;  // by a program that lives
+    } cases[] = {
+        {"the lock", true, false, false},
+        {"the lock and the helper of its takeover", true, true, false},
+        {"the helper alone", false, true, false},
+        {"a helper held by a program that lives", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(fav).removeRecursively();
+        writeFav(QStringLiteral("good.htm"), "x");
+        writeToc(linkEntry("Good", "htm", "good.htm"));
+        reportNames.clear();
+        if (c.lockLeft) {
+            LockHolder holder(fav);
+            ASSERT_TRUE(holder.held());
+            holder.kill();
+        }
+        std::optional<LockHolder> live;
+        if (c.helperLeft || c.helperHeld) {
+            live.emplace(helper, QStringLiteral("--hold-file"));
+            ASSERT_TRUE(live->held());
+            if (c.helperLeft)
+                live.reset();  // killed
+        }
+        ASSERT_EQ(QFileInfo::exists(lock), c.lockLeft);
+        ASSERT_TRUE(QFileInfo::exists(helper) || !(c.helperLeft || c.helperHeld));
+        EXPECT_EQ(nextRun(), expected(0));
+        EXPECT_EQ(nextRun(), expected(1));
+        EXPECT_FALSE(QFileInfo::exists(lock));
+        EXPECT_EQ(QFileInfo::exists(helper), c.helperHeld);
+    }
+}
+
+// A program killed as it made the lock file leaves it empty, without a word of who held
+// it: a run takes it over once it has stayed empty a few seconds, and not before, since
+// the program that made it a moment ago may be about to write into it.
+TEST_F(ReportsBookTest, AnEmptyLockIsTakenOverOnceItHasStayedEmptyAWhile)
+{
+    QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("FavoritesFolder/LockWait"), QStringLiteral("0.5"));
+    const QString lock = qx::suite::FavoritesLock::lockFileOf(fav);
+    writeAt(lock, {});
+    boxes.clear();
+    auto engine = make();
+    EXPECT_FALSE(run(*engine));
+    ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("CVerifyUserFav::AddVerifReporttoFav")});
+    EXPECT_TRUE(boxes.boxes()[0].text.contains(QStringLiteral("are in use by another program")));
+    EXPECT_TRUE(QFileInfo::exists(lock));
+
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-10), QFileDevice::FileModificationTime));
+    file.close();
     EXPECT_EQ(nextRun(), expected(0));
-    EXPECT_EQ(nextRun(), expected(1));
-    EXPECT_FALSE(QFileInfo::exists(qx::suite::FavoritesLock::lockFileOf(fav)));
+    EXPECT_FALSE(QFileInfo::exists(lock));
 }
 
 }  // namespace

@@ -65,6 +65,56 @@ TEST_F(CVerifyUserFavTest, VerificationRunTellsItsReportOrEndsTerminated)
     }
 }
 
+// A run without a report takes away the report files it wrote: the skeleton of a
+// cancelled run, the report of one whose page cannot be rendered, the report and page of
+// one that cannot file them. What took the place of an earlier report of the same name (a
+// run within the same second) stays, and is named: that report was filed, and this one
+// is whole.
+TEST_F(CVerifyUserFavTest, ARunWithoutAReportLeavesNoReportFilesButWhatReplacedAnEarlierOne)
+{
+    const QString sheet = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
+    const QByteArray sheetText = qx::test::TempDir::read(sheet);
+    const struct {
+        const char* what;
+        bool earlier;  // a report of the same name was produced before
+        std::function<void(CVerifyUserFav&)> breakIt;
+        QStringList left;  // extensions of the files that stay
+    } cases[] = {
+        {"cancelled", false, [](CVerifyUserFav& e) { e.PercentDone = [](float, bool& cancel) { cancel = true; }; }, {}},
+        {"no style sheet", false, [&](CVerifyUserFav&) { QFile::remove(sheet); }, {}},
+        {"the filing fails", false, [&](CVerifyUserFav&) { state->failCall[QStringLiteral("FavoritesStore")] = 70; }, {}},
+        {"the filing fails after an earlier report of the same name", true,
+         [&](CVerifyUserFav&) { state->failCall[QStringLiteral("FavoritesStore")] = 70; },
+         {QStringLiteral("xml"), QStringLiteral("html")}},
+    };
+    writeFav(QStringLiteral("good.htm"), "x");
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(fav + QStringLiteral("Verification_Report")).removeRecursively();
+        writeAt(sheet, sheetText);
+        state->failCall.clear();
+        if (c.earlier) {
+            auto first = make();
+            ASSERT_TRUE(run(*first));
+        }
+        boxes.clear();
+        auto engine = make();
+        c.breakIt(*engine);
+        EXPECT_FALSE(engine->VerifyUserFavorites());
+        const CVerifyUserFav::ReportPaths left = engine->discardUnfiledReport();
+        QStringList named;
+        for (const QString& path : {left.xml, left.html}) {
+            if (!path.isEmpty()) {
+                EXPECT_TRUE(QFileInfo(path).isFile()) << path;
+                named << QFileInfo(path).suffix();
+            }
+        }
+        EXPECT_EQ(named, c.left);
+        EXPECT_EQ(reportFolderFiles().size(), c.left.size()) << reportFolderFiles().join(QLatin1Char(' '));
+    }
+}
+
 // An error of the sequence itself (here the closing box fails) is reported under the
 // Verify button's title with its string 1022, and the run counts as not produced.
 TEST_F(CVerifyUserFavTest, VerificationRunReportsItsOwnFailureUnder1022)

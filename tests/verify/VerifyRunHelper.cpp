@@ -5,12 +5,15 @@
 //                                     exit 0 when the report was produced and filed
 //   verify_run_helper --hold FOLDER   holds the favourites lock of FOLDER, says "held" on
 //                                     standard output and waits to be ended
+//   verify_run_helper --hold-file FILE   the same with a lock file of its own at FILE, as
+//                                        the favourites lock makes them
 #include "support/ScriptedMessageBoxes.h"
 #include "suite/FavoritesLock.h"
 #include "suite/IniSuite.h"
 #include "verify/CVerifyUserFav.h"
 
 #include <QCoreApplication>
+#include <QLockFile>
 #include <QThread>
 
 #include <cstdio>
@@ -21,6 +24,15 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("--hold")) {
         const qx::suite::FavoritesLock lock(args[2], std::chrono::milliseconds(0));
+        std::fputs("held\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(60);
+    }
+    if (args.size() == 3 && args[1] == QLatin1String("--hold-file")) {
+        QLockFile lock(args[2]);
+        if (!lock.tryLock(0))
+            return 1;
         std::fputs("held\n", stdout);
         std::fflush(stdout);
         for (;;)

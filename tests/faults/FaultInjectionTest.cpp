@@ -1,0 +1,70 @@
+// Whole verifications of the sample suite, as `qx-admin verify` runs them, with one
+// file-system call failing (or the program killed at it) at a time: every kind of call the
+// run makes on the suite's files, at every place it reaches or a sample of them
+// (IoFaultShim.c, preloaded, does the striking). After each run, whatever it says:
+//
+//  - the favourites file and every book file it names still parse, and no book and no
+//    heading is lost;
+//  - a run that exits with 0 has its report and page whole (the page is the clean run's,
+//    its date and time aside) and filed under the reports book;
+//  - a run that does not says so in a box and leaves no report files;
+//  - nothing hidden is left in the favourites (no temporary, no lock);
+//  - the settings file still holds every value it held.
+//
+// Once on the sample as shipped (the run that makes the reports book) and once after a
+// clean run (a run that adds to it). QX_FAULT_SAMPLES sets how many places of a kind are
+// struck (default 8, spread over the run; 0: every one).
+#include "FaultFixture.h"
+
+namespace qx::test {
+namespace {
+
+class FaultInjectionTest : public FaultFixture {
+protected:
+    // Every kind at its places, on a copy of `start` each time.
+    void strikeEveryKind(const QString& start)
+    {
+        copyTree(start, root);
+        const Before was = before();
+        const RunResult clean = verify();
+        ASSERT_EQ(clean.exitCode, 0) << clean.errors.toStdString();
+        const QByteArray page = pageOf(clean);
+        for (const QString& kind : kKinds) {
+            const auto count = clean.counts.find(kind);
+            if (count == clean.counts.end())
+                continue;
+            for (const long at : places(count->second)) {
+                SCOPED_TRACE(QStringLiteral("%1 number %2 of %3 fails").arg(kind).arg(at).arg(count->second).toStdString());
+                copyTree(start, root);
+                const RunResult run = verify(kind, at);
+                expectFavouritesKept(was);
+                expectOutcomeSound(was, run, page);
+                if (kind == QLatin1String("unlink")) {
+                    // The file whose removal failed stays (the lock file, say), as one a
+                    // killed run leaves: the next run clears it away.
+                    ASSERT_EQ(verify().exitCode, 0);
+                }
+                expectNothingHidden();
+                if (HasFailure())
+                    return;  // the first broken run says enough
+            }
+        }
+    }
+};
+
+TEST_F(FaultInjectionTest, AFirstRunStaysSoundWhicheverCallFails)
+{
+    strikeEveryKind(shipped);
+}
+
+TEST_F(FaultInjectionTest, ALaterRunStaysSoundWhicheverCallFails)
+{
+    copyTree(shipped, root);
+    ASSERT_EQ(verify().exitCode, 0);
+    const QString later = scratch.file(QStringLiteral("later/"));
+    copyTree(root, later);
+    strikeEveryKind(later);
+}
+
+}  // namespace
+}  // namespace qx::test

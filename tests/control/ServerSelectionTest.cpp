@@ -23,59 +23,54 @@ protected:
     int count2001() const { return int(boxTexts().count(k2001)); }
 };
 
-TEST_F(ServerSelection, FirstRunFollowsTheInstallType)
-{
-    struct Case {
-        const char* name;
-        std::optional<QByteArray> installFile;
-        bool serverCd;
-        const char* useType;
-        const char* option;
-        int boxes2001;
-        bool useUserServer;
-        int events;  // the stored server differs from the default
-    };
-    const QByteArray full("ServerLocation ProductCount InstallDirectory");
-    const QByteArray partial("ServerLocation");
-    // On a CD install the CD option is chosen first; the area switch that ends the display
-    // then reads back the "User Server" = "False" that the first run wrote, and the system
-    // default option takes over until the host stores a choice.
-    const Case cases[] = {
-        {"no install file", std::nullopt, true, "Client", "system default", 0, false, 1},
-        {"full install", full, true, "Full", "system default", 0, false, 1},
-        {"CD install with the server CD", partial, true, "CD", "system default", 0, false, 2},
-        {"CD install without a server CD", partial, false, "CD", "system default", 1, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetModGlobal();
-        boxes.clear();
-        serverChanges = 0;
-        driveDirs.clear();
-        state->drives = {};
-        state->driveTypes.clear();
-        state->registry.clear();
-        state->useType.clear();
-        QFile::remove(systemDir.file(QStringLiteral("QXInstall.ini")));
-        if (c.installFile)
-            writeInstallFile(*c.installFile);
-        state->defaultServer = QStringLiteral("D:\\Corvane\\QX_Server\\");  // the default server lies on the CD
-        addDrive(QLatin1Char('D'), kCdType, c.serverCd);
+struct FirstRunCase {
+    const char* name;
+    std::optional<QByteArray> installFile;
+    bool serverCd;
+    const char* useType;
+    const char* option;
+    int boxes2001;
+    bool useUserServer;
+    int events;  // the stored server differs from the default
+};
 
-        shownTab();
-        EXPECT_EQ(state->userServer(), QStringLiteral("False"));
-        EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
-        EXPECT_EQ(checkedOption(), QString::fromUtf8(c.option));
-        EXPECT_EQ(count2001(), c.boxes2001);
-        EXPECT_EQ(boxes.boxes().size(), c.boxes2001);
-        EXPECT_EQ(gUseUserServer, c.useUserServer);
-        EXPECT_EQ(gServerPath, state->defaultServer);  // the CD's server folder is the default here
-        EXPECT_EQ(labelText("lblServerPath"), gServerPath);
-        EXPECT_EQ(serverChanges, c.events);
-        EXPECT_FALSE(browseEnabled());
-        tab.reset();
-    }
+const QByteArray kFullInstall("ServerLocation ProductCount InstallDirectory");
+const QByteArray kPartialInstall("ServerLocation");
+// On a CD install the CD option is chosen first; the area switch that ends the display
+// then reads back the "User Server" = "False" that the first run wrote, and the system
+// default option takes over until the host stores a choice.
+const FirstRunCase kFirstRuns[] = {
+    {"NoInstallFile", std::nullopt, true, "Client", "system default", 0, false, 1},
+    {"FullInstall", kFullInstall, true, "Full", "system default", 0, false, 1},
+    {"CdInstallWithTheServerCd", kPartialInstall, true, "CD", "system default", 0, false, 2},
+    {"CdInstallWithoutAServerCd", kPartialInstall, false, "CD", "system default", 1, false, 1},
+};
+
+class FirstRun : public ServerSelection, public ::testing::WithParamInterface<FirstRunCase> {};
+
+TEST_P(FirstRun, FollowsTheInstallType)
+{
+    const FirstRunCase& c = GetParam();
+    if (c.installFile)
+        writeInstallFile(*c.installFile);
+    state->defaultServer = QStringLiteral("D:\\Corvane\\QX_Server\\");  // the default server lies on the CD
+    addDrive(QLatin1Char('D'), kCdType, c.serverCd);
+
+    shownTab();
+    EXPECT_EQ(state->userServer(), QStringLiteral("False"));
+    EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
+    EXPECT_EQ(checkedOption(), QString::fromUtf8(c.option));
+    EXPECT_EQ(count2001(), c.boxes2001);
+    EXPECT_EQ(boxes.boxes().size(), c.boxes2001);
+    EXPECT_EQ(gUseUserServer, c.useUserServer);
+    EXPECT_EQ(gServerPath, state->defaultServer);  // the CD's server folder is the default here
+    EXPECT_EQ(labelText("lblServerPath"), gServerPath);
+    EXPECT_EQ(serverChanges, c.events);
+    EXPECT_FALSE(browseEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, FirstRun, ::testing::ValuesIn(kFirstRuns),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServerSelection, StoredSettingsSelectTheOption)
 {

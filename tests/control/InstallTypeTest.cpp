@@ -57,7 +57,7 @@ TEST_P(InstallOutcome, FollowsTheInstallFileAndTheDefaultServer)
 }
 
 INSTANTIATE_TEST_SUITE_P(InstallType, InstallOutcome, ::testing::ValuesIn(kInstallCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct FailureCase {
     const char* name;
@@ -97,7 +97,7 @@ TEST_P(InstallFailure, IsReportedWith1005AndGivesAnEmptyResult)
 }
 
 INSTANTIATE_TEST_SUITE_P(InstallType, InstallFailure, ::testing::ValuesIn(kFailureCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(InstallType, SystemDirectoryEndsWithOneSeparator)
 {

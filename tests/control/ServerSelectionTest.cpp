@@ -70,7 +70,7 @@ TEST_P(FirstRun, FollowsTheInstallType)
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerSelection, FirstRun, ::testing::ValuesIn(kFirstRuns),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, StoredSettingsSelectTheOption)
 {
@@ -237,7 +237,7 @@ TEST_P(ServerChangeStores, TheChoiceShownOnTheTab)
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerSelection, ServerChangeStores, ::testing::ValuesIn(kStoreCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, ServerChangeCutsThePathAtTheFirstDocs)
 {
@@ -320,7 +320,7 @@ TEST_P(HandlerFailure, IsReportedWithItsIdAndTitle)
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerSelection, HandlerFailure, ::testing::ValuesIn(kHandlerFailures),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, ServerOptionsInitAndServerChangePassErrorsOn)
 {

@@ -234,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WalkErrorCase{"CommentFirst",
                                     "<!-- note -->" + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
                                     qx::err::TypeMismatch}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct BrokenFavouritesCase {
     const char* name;
@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BrokenFavouritesCase{"ExternalDocumentType",
                                            "<?xml version=\"1.0\"?><!DOCTYPE QX_Master SYSTEM "
                                            "\"file:///etc/passwd\"><QX_Master/>"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A book file that gives no document names itself and the reason in the box; the run
 // goes on to its report (the final box).
@@ -301,12 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreadableBookCase{"Lost", "lost.xml", QByteArray(), {}, QStringLiteral("file not found")},
                       UnreadableBookCase{"Cut", "cut.xml", "<Book_Master><Book>", QFile::ReadOwner | QFile::WriteOwner,
                                          QStringLiteral("line 1: Premature end of data in tag Book line 1")}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(CVerifyUserFavPermissions, UnreadableBookFile,
                          ::testing::Values(UnreadableBookCase{"Locked", "locked.xml", "<Book_Master/>", QFile::WriteOwner,
                                                               QStringLiteral("permission denied")}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Favourites and book files may use `&nbsp;` and its like; a file that declares anything
 // else, or is over the size limit, ends in the box the text gives it (number 91 of a

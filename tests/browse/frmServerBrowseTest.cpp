@@ -389,18 +389,22 @@ TEST_F(ServerBrowseTest, VanishedFolderIsNeverValid)
 class ServerBrowsePermissions : public ServerBrowseTest {};
 
 // A folder the user may not read cannot show its marker: it is never valid, whether the
-// user opens it or a walk without a window goes there, and nothing goes wrong that a box
-// would have to tell.
+// user opens it (straight from a valid folder, whose Valid it must not keep) or a walk
+// without a window goes there, and nothing goes wrong that a box would have to tell.
 TEST_F(ServerBrowsePermissions, UnreadableFolderIsNeverValid)
 {
     if (!permissionsBind())
         GTEST_SKIP() << kPermissionsRunAsUser;
-    const QString locked = mkdir(QStringLiteral("locked"));
-    marker(QStringLiteral("locked"));
+    mkdir(QStringLiteral("srv"));
+    marker(QStringLiteral("srv"));
+    const QString locked = mkdir(QStringLiteral("srv/locked"));
+    marker(QStringLiteral("srv/locked"));
     ::chmod(QFile::encodeName(locked).constData(), 0);
     const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
 
     const Run opened = runDialog([&](frmServerBrowse&, BrowseControls& c) {
+        openFolder(c.dir, at(QStringLiteral("srv")));
+        expectState(c, true);
         openFolder(c.dir, locked);
         EXPECT_EQ(c.dir->path(), locked);
         EXPECT_EQ(c.file->count(), 0);

@@ -2,6 +2,7 @@
 #include "CVerifyUserFav.h"
 
 #include "ReportRendering.h"
+#include "ReportVocabulary.h"
 #include "platform/FileLookAhead.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
@@ -47,8 +48,7 @@ Node rootOf(const qx::xml::Document& doc, const QString& hostPath)
     // A parser's first message says what is wrong; the lines after it show where.
     const QString why = doc.refusal().isEmpty() ? doc.parseError().section(QLatin1Char('\n'), 0, 0) : doc.refusal();
     if (root.isNull() && !why.isEmpty()) {
-        throw Error(qx::err::ObjectVariableNotSet, qx::classicDescription(qx::err::ObjectVariableNotSet) +
-                                                       QStringLiteral(": ") + hostPath + QStringLiteral(": ") + why);
+        throw qx::errorBecause(qx::err::ObjectVariableNotSet, hostPath + QStringLiteral(": ") + why);
     }
     return need(root);
 }
@@ -211,7 +211,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
         if (!mReportDoc || !mTOCDoc)
             return false;
 
-        Node links = need(need(mReportDoc->documentElement()).childElement(QStringLiteral("QX_ReportLinks")));
+        Node links = need(need(mReportDoc->documentElement()).childElement(qx::report::kLinks));
         const Node books = need(rootOf(*mTOCDoc, fs().hostPath(mTOCPath)).childElement(QStringLiteral("QX_Books")));
         const QList<Node> entries = books.childNodes();
         if (entries.size() > std::numeric_limits<qint16>::max())
@@ -363,14 +363,11 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     // The report tells where the tested file lies on this machine, not how the favourites
     // spell it (nor in their letter case): a path a reader can paste into a file manager.
     const QString& shownPath = target.shownPath;
-    static const QString kLink = QStringLiteral("QX_Link"), kLocation = QStringLiteral("Link_Location"),
-                         kName = QStringLiteral("Link_Name"), kPath = QStringLiteral("Link_Path"),
-                         kStatus = QStringLiteral("Status");
-    Node link = mReportDoc->createElement(kLink);
-    link.appendTextElement(kLocation, location);
-    link.appendTextElement(kName, linkName);
-    link.appendTextElement(kPath, shownPath);
-    link.appendTextElement(kStatus, status);
+    Node link = mReportDoc->createElement(qx::report::kLink);
+    link.appendTextElement(qx::report::kLocation, location);
+    link.appendTextElement(qx::report::kName, linkName);
+    link.appendTextElement(qx::report::kPath, shownPath);
+    link.appendTextElement(qx::report::kStatus, status);
     return link;
 }
 

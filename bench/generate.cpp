@@ -5,7 +5,6 @@
 // OUT_DIR/fav      QX_TOC.xml, one book favourites file per book, relative targets
 // OUT_DIR/server   the style sheet and the targets of "FullLink" references
 // OUT_DIR/client   an empty client folder
-// OUT_DIR/suite.ini the suite configuration pointing at the three folders
 // OUT_DIR/site     the same favourites as HTML pages for a general link checker: index.html
 //                  links to one page per book (one link per target) and to each link's target
 //
@@ -181,12 +180,6 @@ int main(int argc, char** argv)
         g.writePage(g.site / "index.html", "Favourites", g.bookPages);
     }
 
-    std::ofstream(g.out / "suite.ini") << "[FavoritesFolder]\nLocation=" << g.fav.string() << "/\n"
-                                       << "[ServerSettings]\nCurrentServer=" << g.server.string() << "/\n"
-                                       << "DefaultServer=" << g.server.string() << "/\n"
-                                       << "[SettingsStore]\nClientPath=" << client.string() << "/\nUseType=Full\n"
-                                       << "[SystemInfo]\nUserName=bench\n"
-                                       << "[DriveRoots]\nZ=" << g.out.string() << "\n";
     std::printf("%ld books, %ld links, %ld targets, %ld missing\n", books, links, g.targets, g.missing);
     return 0;
 }

@@ -17,6 +17,10 @@ src=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 scratch=${TMPDIR:-/tmp}/qx-bench
 build=${QX_BUILD_DIR:-$scratch/build}
 data=${QX_BENCH_DIR:-$scratch/data}
+case $data in
+    /*) ;;
+    *) data=$PWD/$data ;;  # the configuration names its folders by absolute paths
+esac
 runs=${QX_BENCH_RUNS:-3}
 sheet=${QX_BENCH_SHEET:-$src/sample/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl}
 
@@ -29,10 +33,15 @@ bench_build() {
 }
 
 # Writes the favourites folder, the server and the suite configuration:
-# bench_generate BOOKS LINKS MISSING. Keeps the favourites file for fresh().
+# bench_generate BOOKS LINKS MISSING. Keeps the favourites file for fresh(). The
+# configuration is the sample suite's for the generated folders (favourites in fav/, no
+# install description, no CD), with drive Z: standing for the data folder.
 bench_generate() {
     "$build/bench/bench_generate" "$data" "$sheet" "$@"
     cp "$data/fav/QX_TOC.xml" "$data/QX_TOC.original.xml"
+    qx_sample_config "$data" FavoritesFolder/Location="$data/fav/" SettingsStore/UseType=Full \
+        SystemInfo/UserName=bench System/Directory DriveRoots/D DriveTypes/D DriveRoots/Z="$data" \
+        >"$data/suite.ini"
 }
 
 # Runs a command under the measuring tool; leaves "wall-seconds cpu-seconds kilobytes" in

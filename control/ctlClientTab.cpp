@@ -370,28 +370,28 @@ void ctlClientTab::Server_Change()
     // What was stored before a failure stays stored.
     qx::passOnErrors(QStringLiteral("ctlClientTab Server_Change"), [&] {
         const auto serverSettings = qx::suite::createServerSettings();
-        // A folder chosen inside a server's Docs folder stands for the server itself.
-        const qsizetype docs = gServerPath.indexOf(QLatin1String("Docs"));
-        if (docs >= 0)
-            gServerPath.truncate(docs);
+        gServerPath = serverFolderOf(gServerPath);
         const auto settingsStore = qx::suite::createSettingsStore();
         using qx::suite::kCorvaneKey;
         using qx::suite::kHKeyCurrentUser;
         using qx::suite::kUserServerValue;
 
-        if (gUseUserServer) {
-            if (ui->optButUPS->isChecked()) {
-                settingsStore->setUseType(QStringLiteral("Client"));
-                serverSettings->SetQXServer(gServerPath, true);
-            }
-            if (ui->optButCD->isChecked()) {
-                settingsStore->setUseType(QStringLiteral("CD"));
-                serverSettings->SetQXServer(gServerPath, true);
-                serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("True"));
-            }
-        } else if (ui->optButSDS->isChecked()) {
+        switch (optionToStore()) {
+        case ServerOption::UserPreferred:
+            settingsStore->setUseType(QStringLiteral("Client"));
+            serverSettings->SetQXServer(gServerPath, true);
+            break;
+        case ServerOption::ServerCd:
+            settingsStore->setUseType(QStringLiteral("CD"));
+            serverSettings->SetQXServer(gServerPath, true);
+            serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("True"));
+            break;
+        case ServerOption::SystemDefault:
             settingsStore->setUseType(GetInstallType());
             serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False"));
+            break;
+        case ServerOption::None:
+            break;
         }
         ui->lblServerPath->setText(gServerPath);
     });
@@ -426,15 +426,64 @@ bool ctlClientTab::chooseUserServer(const QString& folder)
     return accepted && gLocationValid && gUseUserServer && ui->optButUPS->isChecked();
 }
 
-QString ctlClientTab::selectedOptionName() const
+ctlClientTab::ServerOption ctlClientTab::selectedOption() const
 {
     if (ui->optButSDS->isChecked())
-        return QStringLiteral("system default");
+        return ServerOption::SystemDefault;
     if (ui->optButUPS->isChecked())
-        return QStringLiteral("user preferred");
+        return ServerOption::UserPreferred;
     if (ui->optButCD->isChecked())
+        return ServerOption::ServerCd;
+    return ServerOption::None;
+}
+
+QString ctlClientTab::selectedOptionName() const
+{
+    switch (selectedOption()) {
+    case ServerOption::SystemDefault:
+        return QStringLiteral("system default");
+    case ServerOption::UserPreferred:
+        return QStringLiteral("user preferred");
+    case ServerOption::ServerCd:
         return QStringLiteral("CD-ROM");
+    case ServerOption::None:
+        break;
+    }
     return {};
+}
+
+ctlClientTab::ServerOption ctlClientTab::optionToStore() const
+{
+    // A user server is stored only with the option that found it; the system default
+    // only once no user server is held.
+    const ServerOption option = selectedOption();
+    if (gUseUserServer)
+        return option == ServerOption::UserPreferred || option == ServerOption::ServerCd ? option : ServerOption::None;
+    return option == ServerOption::SystemDefault ? option : ServerOption::None;
+}
+
+QString ctlClientTab::serverFolderOf(const QString& chosen)
+{
+    const qsizetype docs = chosen.indexOf(QLatin1String("Docs"));
+    return docs >= 0 ? chosen.left(docs) : chosen;
+}
+
+// No handler: errors go to the caller.
+bool ctlClientTab::showsStoredChoice() const
+{
+    const ServerOption option = optionToStore();
+    if (option == ServerOption::None)
+        return true;
+    const auto serverSettings = qx::suite::createServerSettings();
+    // The stored choice as the display reads it back.
+    const bool storedUser = sameText(serverSettings->vGetValueName(qx::suite::kHKeyCurrentUser, qx::suite::kCorvaneKey,
+                                                                   qx::suite::kUserServerValue),
+                                     QStringLiteral("True"));
+    if (option == ServerOption::SystemDefault)
+        return !storedUser;
+    const bool storedCd = storedUser && sameText(qx::suite::createSettingsStore()->UseType(), QStringLiteral("cd"));
+    return storedUser && storedCd == (option == ServerOption::ServerCd) &&
+           serverFolderOf(gServerPath) == serverSettings->GetQXServer();
 }
 
 // ---------------------------------------------------------------------------------------

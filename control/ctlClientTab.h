@@ -56,8 +56,14 @@ public:
     bool chooseServerCD();
     // The folder is walked to and accepted in the browse dialog as a user would.
     bool chooseUserServer(const QString& folder);
+    // The server options of the tab.
+    enum class ServerOption { None, SystemDefault, UserPreferred, ServerCd };
+    ServerOption selectedOption() const;
     // "system default", "user preferred", "CD-ROM", or empty when no option is selected.
     QString selectedOptionName() const;
+    // Whether the stored choice is the one the tab shows, so that Server_Change would
+    // store nothing new. Raises qx::Error when the stored settings cannot be read.
+    bool showsStoredChoice() const;
 
     qx::MessageBoxes& messageBoxes() const { return boxes_; }
 
@@ -112,6 +118,11 @@ private:
 
     // Reports into the library's error message (gErrMsg), with the tab's boxes.
     qx::Reporter reporter() const;
+    // The option Server_Change stores for what the tab shows (None: it stores nothing).
+    ServerOption optionToStore() const;
+    // The server folder stored for a chosen folder: one chosen inside a server's Docs
+    // folder stands for the server itself.
+    static QString serverFolderOf(const QString& chosen);
     // Chooses an area from code; the area switch runs even when the item was chosen already.
     void selectArea(int index);
     // Runs a handler that leaves its errors to its caller on behalf of the user: nobody

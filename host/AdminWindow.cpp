@@ -3,10 +3,8 @@
 #include "DisplayFailure.h"
 
 #include "control/ctlClientTab.h"
-#include "control/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
-#include "suite/SuiteFactory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,11 +23,6 @@ namespace qx::host {
 namespace {
 
 const QString kWindowTitle = QStringLiteral("QX Administration");
-
-bool sameText(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 }  // namespace
 
@@ -143,34 +136,9 @@ void AdminWindow::onChoiceShown()
 
 bool AdminWindow::nothingToApply() const
 {
-    const QString option = clientTab_->selectedOptionName();
     // Settings that cannot be read cannot be compared: Apply stays, to let the user try.
     bool nothing = false;
-    silenceErrors("AdminWindow nothingToApply", [&] {
-        const auto serverSettings = suite::createServerSettings();
-        const auto settingsStore = suite::createSettingsStore();
-        // The stored choice as the tab's display reads it back.
-        const bool storedUser = sameText(
-            serverSettings->vGetValueName(suite::kHKeyCurrentUser, suite::kCorvaneKey, suite::kUserServerValue),
-            QStringLiteral("True"));
-        const bool storedCd = storedUser && sameText(settingsStore->UseType(), QStringLiteral("cd"));
-
-        // What Server_Change would store for the choice the tab shows.
-        if (!gUseUserServer) {
-            nothing = option != QLatin1String("system default") || !storedUser;
-            return;
-        }
-        const bool cd = option == QLatin1String("CD-ROM");
-        if (!cd && option != QLatin1String("user preferred")) {
-            nothing = true;
-            return;
-        }
-        QString folder = gServerPath;
-        const qsizetype docs = folder.indexOf(QLatin1String("Docs"));
-        if (docs >= 0)
-            folder.truncate(docs);
-        nothing = storedUser && storedCd == cd && folder == serverSettings->GetQXServer();
-    });
+    silenceErrors("AdminWindow nothingToApply", [&] { nothing = clientTab_->showsStoredChoice(); });
     return nothing;
 }
 

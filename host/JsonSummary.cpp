@@ -4,6 +4,7 @@
 #include "platform/StringTable.h"
 #include "platform/Xml.h"
 #include "suite/SuiteFactory.h"
+#include "verify/ReportVocabulary.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,9 +24,9 @@ QString outcomeName(JsonSummary::Outcome outcome)
     return QStringLiteral("error");
 }
 
-QString childText(const xml::Node& entry, const char* name)
+QString childText(const xml::Node& entry, const QString& name)
 {
-    const xml::Node child = entry.childElement(QLatin1String(name));
+    const xml::Node child = entry.childElement(name);
     return child.isNull() ? QString() : child.text();
 }
 
@@ -73,19 +74,19 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
     int targets = 0;
     int okCount = 0;
     QJsonArray badLinks;
-    const xml::Node links = report.selectSingleNode(QStringLiteral("/QX_VerifyReport/QX_ReportLinks"));
+    const xml::Node links = report.selectSingleNode(qx::report::kLinksXPath);
     for (const xml::Node& entry : links.isNull() ? QList<xml::Node>() : links.childNodes()) {
-        if (!entry.isElement() || entry.nodeName() != QLatin1String("QX_Link"))
+        if (!entry.isElement() || entry.nodeName() != qx::report::kLink)
             continue;
         ++targets;
-        const QString status = childText(entry, "Status");
+        const QString status = childText(entry, qx::report::kStatus);
         if (status == ok) {
             ++okCount;
         } else if (status == bad) {
             badLinks.append(QJsonObject{
-                {QStringLiteral("location"), childText(entry, "Link_Location")},
-                {QStringLiteral("name"), childText(entry, "Link_Name")},
-                {QStringLiteral("path"), childText(entry, "Link_Path")},
+                {QStringLiteral("location"), childText(entry, qx::report::kLocation)},
+                {QStringLiteral("name"), childText(entry, qx::report::kName)},
+                {QStringLiteral("path"), childText(entry, qx::report::kPath)},
             });
         }
     }

@@ -45,9 +45,14 @@ Error classicError(long number, const QString& source)
     return Error(number, classicDescription(number), source);
 }
 
+Error errorBecause(long number, const QString& reason)
+{
+    return Error(number, classicDescription(number) + QStringLiteral(": ") + reason);
+}
+
 Error fileError(long number, const QString& path)
 {
-    return Error(number, classicDescription(number) + QStringLiteral(": ") + path);
+    return errorBecause(number, path);
 }
 
 Error currentError()

@@ -57,6 +57,9 @@ QString classicDescription(long number);
 
 // An error with its classic description.
 Error classicError(long number, const QString& source = {});
+// The same, its description going on with why or with what it concerns: "<classic
+// description>: <reason>". Every error that says more than its number's words says it so.
+Error errorBecause(long number, const QString& reason);
 // The same, its description naming the file it concerns, as a user is shown it: a box
 // that says "Permission denied" sends nobody to the right file.
 Error fileError(long number, const QString& path);

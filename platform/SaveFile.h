@@ -23,7 +23,7 @@ namespace qx {
 //
 // The new file replaces whatever stands at the final name: a symbolic link there is
 // replaced by the file, never written through. A file that exists and may not be written
-// is refused, as it always was.
+// is refused (70), even where its folder would let a new file take its place.
 class SaveFile {
 public:
     // A path on this machine.

@@ -46,7 +46,7 @@ void linkLastChild(xmlNodePtr parent, xmlNodePtr node)
 // A node operation refused for what the nodes are.
 Error refuse(const QString& why)
 {
-    return Error(err::InvalidProcedureCall, classicDescription(err::InvalidProcedureCall) + QStringLiteral(": ") + why);
+    return errorBecause(err::InvalidProcedureCall, why);
 }
 
 }  // namespace
@@ -77,27 +77,18 @@ Node selectFrom(xmlDocPtr doc, xmlNodePtr context, const QString& xpath)
     ctx->node = context;
     const QByteArray expr = xpath.toUtf8();
     XPathObjectPtr result(xmlXPathEvalExpression(X(expr), ctx.get()));
-    if (!result) {
-        throw Error(err::InvalidProcedureCall,
-                    classicDescription(err::InvalidProcedureCall) + QStringLiteral(": ")
-                        + (messages.isEmpty() ? QStringLiteral("invalid XPath expression ") + xpath : messages.text()));
-    }
-    if (result->type != XPATH_NODESET) {
-        throw Error(err::InvalidProcedureCall,
-                    classicDescription(err::InvalidProcedureCall)
-                        + QStringLiteral(": the expression does not select nodes: ") + xpath);
-    }
+    if (!result)
+        throw refuse(messages.isEmpty() ? QStringLiteral("invalid XPath expression ") + xpath : messages.text());
+    if (result->type != XPATH_NODESET)
+        throw refuse(QStringLiteral("the expression does not select nodes: ") + xpath);
     xmlNodeSetPtr nodes = result->nodesetval;
     if (!nodes || nodes->nodeNr == 0)
         return Node();
     xmlXPathNodeSetSort(nodes);
     xmlNodePtr first = nodes->nodeTab[0];
     // Namespace nodes are copies owned by the result; they cannot be handed out.
-    if (first->type == XML_NAMESPACE_DECL) {
-        throw Error(err::InvalidProcedureCall,
-                    classicDescription(err::InvalidProcedureCall)
-                        + QStringLiteral(": namespace nodes cannot be selected: ") + xpath);
-    }
+    if (first->type == XML_NAMESPACE_DECL)
+        throw refuse(QStringLiteral("namespace nodes cannot be selected: ") + xpath);
     return Node(first);
 }
 
@@ -235,8 +226,7 @@ void Node::setAttribute(const QString& name, const QString& value)
     xmlNodePtr node = nodeOf(*this);
     const QByteArray utf8Name = name.toUtf8();
     if (node->type != XML_ELEMENT_NODE || name.isEmpty() || xmlValidateName(X(utf8Name), 0) != 0)
-        throw Error(err::InvalidProcedureCall, classicDescription(err::InvalidProcedureCall) +
-                                                   QStringLiteral(": cannot set the attribute \"%1\"").arg(name));
+        throw refuse(QStringLiteral("cannot set the attribute \"%1\"").arg(name));
     const QByteArray utf8Value = value.toUtf8();
     if (!xmlSetProp(node, X(utf8Name), X(utf8Value)))
         throw classicError(err::OutOfMemory);
@@ -245,8 +235,7 @@ void Node::setAttribute(const QString& name, const QString& value)
 void detail::requireElementName(const QString& name, const Utf8& utf8)
 {
     if (name.isEmpty() || xmlValidateName(utf8.x(), 0) != 0)
-        throw Error(err::InvalidProcedureCall,
-                    classicDescription(err::InvalidProcedureCall) + QStringLiteral(": invalid element name ") + name);
+        throw refuse(QStringLiteral("invalid element name ") + name);
 }
 
 void Node::appendChild(const Node& child)

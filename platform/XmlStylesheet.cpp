@@ -181,6 +181,7 @@ xsltSecurityPrefs* transformSecurityPrefs()
     return prefs.get();
 }
 
+// The page a transformation writes, up to its limit: a write past it fails, which ends
 // the serialisation.
 struct PageSink {
     QByteArray bytes;

@@ -9,11 +9,12 @@ QX_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libxml2-dev libxslt1-dev
 )
-# What the tests need on top.
+# What the tests need on top (appstream: appstreamcli validates the metainfo).
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
-                  weston qt6-wayland man-db desktop-file-utils ansible-core)
-# What scripts/package needs to make the Debian packages (dpkg-shlibdeps, file).
-QX_PACKAGE_PACKAGES=(dpkg-dev file)
+                  weston qt6-wayland man-db desktop-file-utils appstream ansible-core)
+# What scripts/package needs to make the Debian packages (dpkg-buildflags, dpkg-shlibdeps,
+# file) and check them (lintian); the package test needs the same.
+QX_PACKAGE_PACKAGES=(dpkg-dev file lintian)
 # What scripts/screenshots needs: a virtual X server and window manager, the tools that
 # drive and photograph the window, and a browser for the report.
 QX_SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils imagemagick chromium)
@@ -75,4 +76,56 @@ qx_configure() {
 qx_fail() {
     printf 'error: %s\n' "$*" >&2
     exit 1
+}
+
+# Prints the suite configuration of a copy of the sample suite at ROOT: its server,
+# favourites, client and install description, and its CD image as the CD-ROM drive D:.
+#   qx_sample_config ROOT [SECTION/KEY=VALUE | SECTION/KEY]...
+# SECTION/KEY=VALUE sets a key (the sample's value replaced, or the key added at the end
+# of its section); SECTION/KEY alone leaves it out. The C++ tests write the same text with
+# qx::test::sampleConfig (tests/support/SampleConfig.h); a test holds the two together.
+qx_sample_config() {
+    local root=${1%/}
+    shift
+    local names=(ServerSettings/DefaultServer ServerSettings/CurrentServer FavoritesFolder/Location
+                 SettingsStore/ClientPath System/Directory DriveRoots/D DriveTypes/D)
+    local values=("$root/server/" "$root/server/" "$root/favorites/" "$root/client/" "$root/system/"
+                  "$root/cd" "CD-ROM drive")
+    local change name i found
+    for change in "$@"; do
+        name=${change%%=*}
+        found=
+        for i in "${!names[@]}"; do
+            if [ "${names[$i]}" = "$name" ]; then
+                found=$i
+                break
+            fi
+        done
+        if [ "$name" = "$change" ]; then
+            if [ -n "$found" ]; then
+                unset "names[$found]" "values[$found]"
+                names=("${names[@]}") values=("${values[@]}")
+            fi
+        elif [ -n "$found" ]; then
+            values[found]=${change#*=}
+        else
+            names+=("$name") values+=("${change#*=}")
+        fi
+    done
+    local sections=() section s seen
+    for name in "${names[@]}"; do
+        section=${name%%/*} seen=
+        for s in "${sections[@]}"; do
+            [ "$s" = "$section" ] && seen=1
+        done
+        [ -n "$seen" ] || sections+=("$section")
+    done
+    for section in "${sections[@]}"; do
+        printf '[%s]\n' "$section"
+        for i in "${!names[@]}"; do
+            if [ "${names[$i]%%/*}" = "$section" ]; then
+                printf '%s=%s\n' "${names[$i]#*/}" "${values[$i]}"
+            fi
+        done
+    done
 }

@@ -20,9 +20,6 @@ namespace qx::suite {
 // program has held the lock.
 class FavoritesLock {
 public:
-    // How long a run waits for another one by default.
-    static constexpr std::chrono::milliseconds kDefaultWait{20000};
-
     // `folder`: the favourites folder on this machine. Waits up to `wait` for another
     // program to finish, then raises 70 saying that the favourites are in use; raises 70
     // too when the lock file cannot be made at all.

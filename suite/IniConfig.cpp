@@ -1,6 +1,5 @@
 #include "IniConfig.h"
 
-#include "FavoritesLock.h"
 #include "SettingsSnapshot.h"
 #include "platform/Error.h"
 
@@ -229,6 +228,77 @@ QString dataHome()
     return QDir::homePath() + QStringLiteral("/.local/share");
 }
 
+// Saves a settings file with every write checked. A full disk says so; any other failure
+// gives the file's one answer, 70.
+void saveSettingsBytes(const QString& path, const QByteArray& bytes)
+{
+    try {
+        SaveFile file(path);
+        file.open();
+        file.write(bytes);
+        file.commit();
+    } catch (const Error& e) {
+        if (e.number() == err::DiskFull)
+            throw;
+        throw classicError(err::PermissionDenied);
+    }
+}
+
+// The settings file's bytes with the values set. QSettings writes through a buffered
+// QSaveFile, which on a full disk can put a cut file in place of the whole one and call
+// it done. So it writes a private copy; the copy is read back under a name QSettings has
+// not seen (so that it parses what is on the disk, not what it remembers) and compared:
+// a value that did not come back raises 61.
+QByteArray bytesWithValues(const QString& path, const QList<QPair<QString, QString>>& values)
+{
+    const QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw classicError(err::PermissionDenied);
+    const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
+    const QString check = scratch.filePath(QStringLiteral("check.ini"));
+    if (QFileInfo::exists(path))
+        saveSettingsBytes(copy, readConfiguration(path));
+    QHash<QString, std::optional<QString>> expected;
+    {
+        QSettings s(copy, QSettings::IniFormat);
+        for (const auto& [key, value] : values)
+            s.setValue(key, value);
+        s.sync();
+        // A format error only means that unreadable lines were skipped; the values were
+        // still written.
+        if (s.status() == QSettings::AccessError)
+            throw classicError(err::PermissionDenied);
+        expected = keptValues(s);
+    }
+    QFile written(copy);
+    if (!written.open(QIODevice::ReadOnly))
+        throw classicError(err::PermissionDenied);
+    const QByteArray bytes = written.readAll();
+    saveSettingsBytes(check, bytes);
+    const QSettings s(check, QSettings::IniFormat);
+    const auto found = keptValues(s);
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const auto there = found.constFind(it.key());
+        if (there == found.cend() || (it.value() && *there != it.value()))
+            throw classicError(err::DiskFull);
+    }
+    return bytes;
+}
+
+// QSettings keeps what it read of a file, in this process and any other, while its size
+// and its modification time to the millisecond stay: a store within the same millisecond
+// that leaves the size as it was would go unseen, so the new file then carries the next
+// millisecond. Should that fail, the values are stored all the same.
+void showTheChange(const QString& path, qint64 oldSize, const QDateTime& oldTime)
+{
+    const QFileInfo after(path);
+    if (after.size() != oldSize || after.lastModified() != oldTime)
+        return;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        file.setFileTime(oldTime.addMSecs(1), QFileDevice::FileModificationTime);
+}
+
 }  // namespace
 
 QString withTrailingSeparator(const QString& folder)
@@ -256,77 +326,16 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
     ValueCache::instance().forget(path_);
     const auto forgetAgain = qScopeGuard([this] { ValueCache::instance().forget(path_); });
 
-    // QSettings writes through a buffered QSaveFile, which on a full disk can put a cut
-    // file in place of the whole one and call it done. So it writes a private copy; the
-    // copy is read back under a name QSettings has not seen (so that it parses what is on
-    // the disk, not what it remembers) and compared, and only then is it put in place by
-    // a save that checks every write.
-    const QTemporaryDir scratch;
-    if (!scratch.isValid())
-        throw classicError(err::PermissionDenied);
-    const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
-    const QString check = scratch.filePath(QStringLiteral("check.ini"));
-    // A full disk says so; any other failure keeps the file's one answer, 70.
-    const auto saveBytes = [](const QString& path, const QByteArray& bytes) {
-        try {
-            SaveFile file(path);
-            file.open();
-            file.write(bytes);
-            file.commit();
-        } catch (const Error& e) {
-            if (e.number() == err::DiskFull)
-                throw;
-            throw classicError(err::PermissionDenied);
-        }
-    };
-    if (QFileInfo::exists(path_))
-        saveBytes(copy, readConfiguration(path_));
-    QHash<QString, std::optional<QString>> expected;
-    {
-        QSettings s(copy, QSettings::IniFormat);
-        for (const auto& [key, value] : values)
-            s.setValue(key, value);
-        s.sync();
-        // A format error only means that unreadable lines were skipped; the values were
-        // still written.
-        if (s.status() == QSettings::AccessError)
-            throw classicError(err::PermissionDenied);
-        expected = keptValues(s);
-    }
-    QFile written(copy);
-    if (!written.open(QIODevice::ReadOnly))
-        throw classicError(err::PermissionDenied);
-    const QByteArray bytes = written.readAll();
-    saveBytes(check, bytes);
-    {
-        const QSettings s(check, QSettings::IniFormat);
-        const auto found = keptValues(s);
-        bool whole = true;
-        for (auto it = expected.cbegin(); whole && it != expected.cend(); ++it) {
-            const auto there = found.constFind(it.key());
-            whole = there != found.cend() && (!it.value() || *there == it.value());
-        }
-        if (!whole)
-            throw classicError(err::DiskFull);
-    }
-
+    const QByteArray bytes = bytesWithValues(path_, values);
     if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
         throw classicError(err::PermissionDenied);
     const QFileInfo before(path_);
     const bool existed = before.exists();
     const qint64 oldSize = before.size();
     const QDateTime oldTime = before.lastModified();
-    saveBytes(path_, bytes);
-    // QSettings keeps what it read of a file, in this process and any other, while its
-    // size and its modification time to the millisecond stay: a store within the same
-    // millisecond that leaves the size as it was would go unseen, so the new file then
-    // carries the next millisecond. Should that fail, the values are stored all the same.
-    const QFileInfo after(path_);
-    if (existed && after.size() == oldSize && after.lastModified() == oldTime) {
-        QFile file(path_);
-        if (file.open(QIODevice::ReadOnly))
-            file.setFileTime(oldTime.addMSecs(1), QFileDevice::FileModificationTime);
-    }
+    saveSettingsBytes(path_, bytes);
+    if (existed)
+        showTheChange(path_, oldSize, oldTime);
 }
 
 std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, const QString& key) const
@@ -357,20 +366,30 @@ QString IniConfig::derived(const QString& name, const std::function<QString()>& 
         .value_or(QString());
 }
 
-std::chrono::milliseconds IniConfig::favoritesLockWait() const
+std::optional<qint64> IniConfig::wholeNumber(const Setting& setting) const
 {
     bool ok = false;
-    const double seconds = text(QStringLiteral("FavoritesFolder/LockWait")).toDouble(&ok);
-    if (!ok || seconds < 0 || seconds > 3600)
-        return FavoritesLock::kDefaultWait;
+    const qint64 number = text(setting.path).trimmed().toLongLong(&ok);
+    if (!ok || number < setting.least || number > setting.most)
+        return std::nullopt;
+    return number;
+}
+
+std::chrono::milliseconds IniConfig::favoritesLockWait() const
+{
+    const Setting& wait = settings::kLockWait;
+    bool ok = false;
+    const double seconds = text(wait.path).toDouble(&ok);
+    if (!ok || seconds < double(wait.least) || seconds > double(wait.most))
+        return std::chrono::seconds(*wait.byDefault);
     return std::chrono::milliseconds(static_cast<qint64>(seconds * 1000));
 }
 
 QString IniConfig::favoritesLocation() const
 {
-    if (const auto configured = value(QStringLiteral("FavoritesFolder/Location")))
+    if (const auto configured = value(settings::kFavoritesLocation.path))
         return withTrailingSeparator(*configured);
-    return dataHome() + QStringLiteral("/Tervanex/Corvane/Favorites/");
+    return QString(settings::kFavoritesLocation.absent).replace(QStringLiteral("$XDG_DATA_HOME"), dataHome());
 }
 
 DriveTable IniConfig::driveTable() const
@@ -378,7 +397,7 @@ DriveTable IniConfig::driveTable() const
     requireReadable(path_);
     QSettings s(path_, QSettings::IniFormat);
     DriveTable table;
-    s.beginGroup(QStringLiteral("DriveRoots"));
+    s.beginGroup(settings::kDriveRoots.section);
     const QStringList keys = s.childKeys();
     for (const QString& key : keys) {
         if (const auto letter = driveLetter(key))
@@ -388,7 +407,7 @@ DriveTable IniConfig::driveTable() const
     if (table.drives().isEmpty())
         return DriveTable::mountedOpticalMedia(QStringLiteral("/proc/self/mounts"), readLimits().fileSize);
 
-    s.beginGroup(QStringLiteral("DriveTypes"));
+    s.beginGroup(settings::kDriveTypes.section);
     const QStringList typeKeys = s.childKeys();
     for (const QString& key : typeKeys) {
         const auto letter = driveLetter(key);
@@ -406,7 +425,7 @@ QString IniConfig::configuredDriveType(QChar letter) const
 {
     requireReadable(path_);
     QSettings s(path_, QSettings::IniFormat);
-    s.beginGroup(QStringLiteral("DriveTypes"));
+    s.beginGroup(settings::kDriveTypes.section);
     const QStringList keys = s.childKeys();
     for (const QString& key : keys) {
         const auto l = driveLetter(key);
@@ -418,23 +437,16 @@ QString IniConfig::configuredDriveType(QChar letter) const
 
 int IniConfig::testsInFlight() const
 {
-    bool ok = false;
-    const int count = text(QStringLiteral("FileSystem/TestsInFlight")).trimmed().toInt(&ok);
-    return ok && count >= 1 && count <= 64 ? count : 0;
+    return int(wholeNumber(settings::kTestsInFlight).value_or(0));
 }
 
 ReadLimits IniConfig::readLimits() const
 {
     ReadLimits limits;
-    bool ok = false;
-    const qint64 megabytes = text(QStringLiteral("Limits/MaxFileSize")).trimmed().toLongLong(&ok);
-    // Up to a terabyte: anything larger is a typing error, and would overflow.
-    if (ok && megabytes > 0 && megabytes <= qint64(1024) * 1024)
-        limits.fileSize = megabytes * 1024 * 1024;
-    const qint64 millions = text(QStringLiteral("Limits/SheetOperations")).trimmed().toLongLong(&ok);
-    // Up to a million million operations: hours of work, past any report a sheet renders.
-    if (ok && millions > 0 && millions <= 1'000'000)
-        limits.sheetOperations = millions * 1'000'000;
+    if (const auto megabytes = wholeNumber(settings::kMaxFileSize))
+        limits.fileSize = *megabytes * 1024 * 1024;
+    if (const auto millions = wholeNumber(settings::kSheetOperations))
+        limits.sheetOperations = *millions * 1'000'000;
     return limits;
 }
 

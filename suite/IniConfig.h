@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsTable.h"
 #include "platform/DriveTable.h"
 #include "platform/ReadLimits.h"
 
@@ -41,6 +42,12 @@ public:
     // the file stays the same; `name` tells one such result from another.
     QString derived(const QString& name, const std::function<QString()>& compute) const;
 
+    // A number setting as a whole number; nothing when absent, not a whole number or out
+    // of the setting's range.
+    std::optional<qint64> wholeNumber(const Setting& setting) const;
+
+    // The accessors of settings that the suite's components share; each reads its key,
+    // default and range in the table of settings (SettingsTable.h).
     // [FavoritesFolder] Location, ending with a separator; the per-user data folder when
     // the key is absent, empty when it is set empty.
     QString favoritesLocation() const;
@@ -50,13 +57,12 @@ public:
     // [DriveTypes] for a letter; empty when not configured.
     QString configuredDriveType(QChar letter) const;
     // [Limits] MaxFileSize in megabytes and SheetOperations in millions; the defaults
-    // where absent or not a whole number above zero.
+    // where absent or out of range.
     ReadLimits readLimits() const;
     // [FavoritesFolder] LockWait in seconds (fractions allowed); the default when absent
-    // or not a number of seconds from 0 to an hour.
+    // or out of range.
     std::chrono::milliseconds favoritesLockWait() const;
-    // [FileSystem] TestsInFlight, a whole number from 1 to 64; 0 (the file system's
-    // choice) when absent or anything else.
+    // [FileSystem] TestsInFlight; 0 (the file system's choice) when absent or out of range.
     int testsInFlight() const;
 
 private:

@@ -29,9 +29,9 @@ void loadOrRaise(xml::Document& doc, const QString& path)
         return;
     const QFileInfo info(path);
     if (!info.exists())
-        throw Error(err::FileNotFound, QStringLiteral("File not found: %1").arg(path));
+        throw fileError(err::FileNotFound, path);
     if (!info.isReadable())
-        throw Error(err::PermissionDenied, QStringLiteral("Permission denied: %1").arg(path));
+        throw fileError(err::PermissionDenied, path);
     throw Error(err::InvalidProcedureCall,
                 QStringLiteral("The favourites file \"%1\" cannot be read: %2").arg(path, doc.parseError()));
 }
@@ -237,6 +237,108 @@ bool fileHeading(xml::Document& book, const xml::Node& bookRoot, const QString& 
     return true;
 }
 
+// The book a page is filed in, as the favourites file gives it.
+struct BookToFileIn {
+    QString acronym;
+    QString file;  // the book file, relative to the favourites folder
+    QString name;
+};
+
+// The favourites' entry of the book with the acronym, repaired as far as filing needs it
+// and no further: an acronym it lacks (asked for as the empty acronym, which is what its
+// missing Book_Acro reads as), a book file it does not name. Everything else stays as it
+// is; `changed` is set when the entry was repaired.
+BookToFileIn bookToFileIn(xml::Document& favorites, const xml::Node& books, const QString& acronym,
+                          const FavoritesPaths& folder, bool& changed)
+{
+    const QString unknownBook = QStringLiteral("No favourites book has the acronym \"%1\".").arg(acronym);
+    if (books.isNull())
+        throw Error(err::InvalidProcedureCall, unknownBook);
+    BookToFileIn found{acronym, {}, {}};
+    xml::Node entry;
+    if (!acronym.isEmpty())
+        entry = bookWithAcronym(books, acronym);
+    else if ((entry = onlyBookWithoutAcronym(books, folder))) {
+        found.acronym = NamesInUse(books).freshAcronym(folder, false);
+        ensureChild(favorites, entry, QStringLiteral("Book_Acro")).setText(found.acronym);
+        changed = true;
+    }
+    if (entry.isNull())
+        throw Error(err::InvalidProcedureCall, unknownBook);
+    xml::Node fileNode = entry.childElement(QStringLiteral("Book_File"));
+    if (!fileNode.isNull() && fileNode.attribute(QStringLiteral("type")))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The favourite \"%1\" is a link, not a book: nothing can be filed in it.")
+                        .arg(found.acronym));
+    if (fileNode.isNull() || fileNode.text().isEmpty()) {
+        const QString name = NamesInUse(books).freshAcronym(folder, true) + QStringLiteral(".xml");
+        fileNode = ensureChild(favorites, entry, QStringLiteral("Book_File"));
+        fileNode.setText(name);
+        changed = true;
+    }
+    found.file = fileNode.text();
+    const xml::Node nameNode = entry.childElement(QStringLiteral("Book_Name"));
+    found.name = nameNode.isNull() ? QString() : nameNode.text();
+    return found;
+}
+
+// What reading a book file found.
+struct BookFileRead {
+    bool fresh = false;  // a new book file was made
+    QString keptPath;    // where the file it replaces is to be kept; empty: nothing to keep
+};
+
+// Reads the book file into `book`, or makes a new one where there is none or it cannot be
+// read as a book. A file there that cannot be read, and a link leading out of the
+// favourites (which is not read), are kept aside under a free name when the book is saved.
+BookFileRead readBookFile(xml::Document& book, const QString& bookPath, const BookToFileIn& target,
+                          const FavoritesPaths& folder)
+{
+    BookFileRead read;
+    if (!NamesInUse::occupied(bookPath)) {
+        read.fresh = true;
+    } else if (!folder.holds(bookPath) || !book.load(bookPath)
+               || book.documentElement().nodeName() != QLatin1String("Book_Master")) {
+        read.keptPath = keptName(bookPath);
+        read.fresh = true;
+    }
+    if (read.fresh && !book.loadXml(newBookFile(target.name, target.file)))
+        throw Error(err::InvalidProcedureCall,
+                    QStringLiteral("The book name \"%1\" cannot be stored: %2").arg(target.name, book.parseError()));
+    return read;
+}
+
+// The book file keeps the name that the favourites file gives the book: a book the store
+// made and its owner renamed there (the reports book is made under one name and then
+// renamed) is read under its new name by whoever opens the book file. Whether it changed.
+bool keepBookName(const xml::Node& bookRoot, const BookToFileIn& target)
+{
+    const xml::Node bookElement = bookRoot.childElement(QStringLiteral("Book"));
+    if (bookElement.isNull() || target.name.isEmpty() || !isStoreLayout(bookElement, target.file))
+        return false;
+    xml::Node storedName = bookElement.childElement(QStringLiteral("Book_Name"));
+    if (storedName.isNull() || storedName.text() == target.name)
+        return false;
+    storedName.setText(target.name);
+    return true;
+}
+
+// Saves the book file. A file it replaces that could not be read is first kept aside
+// under `keptPath`, and put back when the save fails.
+void saveBookFile(xml::Document& book, const QString& bookPath, const QString& keptPath)
+{
+    if (!keptPath.isEmpty() && !QFile::rename(bookPath, keptPath))
+        throw Error(err::PathFileAccessError,
+                    QStringLiteral("The unreadable book file \"%1\" cannot be kept aside.").arg(bookPath));
+    try {
+        book.save(bookPath);
+    } catch (...) {
+        if (!keptPath.isEmpty())
+            QFile::rename(keptPath, bookPath);
+        throw;
+    }
+}
+
 }  // namespace
 
 QString IniFavoritesStore::GetCompleteFilePath(QString& fileReference)
@@ -313,80 +415,26 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
     if (kind != kPageKind)
         throw Error(err::InvalidProcedureCall,
                     QStringLiteral("Entries of kind %1 cannot be filed in a favourites book.").arg(kind));
-    const QString unknownBook = QStringLiteral("No favourites book has the acronym \"%1\".").arg(bookAcronym);
 
     const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
     const QString favoritesPath = folder.file(kFavoritesFile);
     if (!QFileInfo(folder.host()).isDir())
-        throw Error(err::FileNotFound, QStringLiteral("File not found: %1").arg(favoritesPath));
+        throw fileError(err::FileNotFound, favoritesPath);
     const FavoritesLock lock(folder.host(), config_.favoritesLockWait());
     xml::Document favorites;
     loadOrRaise(favorites, favoritesPath);
     const xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);
-    const xml::Node books = root.childElement(QStringLiteral("QX_Books"));
-    if (books.isNull())
-        throw Error(err::InvalidProcedureCall, unknownBook);
-
-    // A book is repaired as far as filing needs it, and no further: an acronym it lacks
-    // (asked for as the empty acronym, which is what its missing Book_Acro reads as), a
-    // book file that is missing or cannot be read as one. Everything else stays as it is.
     bool favoritesChanged = false;
-    QString acronym = bookAcronym;
-    xml::Node entry;
-    if (!acronym.isEmpty())
-        entry = bookWithAcronym(books, acronym);
-    else if ((entry = onlyBookWithoutAcronym(books, folder))) {
-        acronym = NamesInUse(books).freshAcronym(folder, false);
-        ensureChild(favorites, entry, QStringLiteral("Book_Acro")).setText(acronym);
-        favoritesChanged = true;
-    }
-    if (entry.isNull())
-        throw Error(err::InvalidProcedureCall, unknownBook);
-    xml::Node fileNode = entry.childElement(QStringLiteral("Book_File"));
-    if (!fileNode.isNull() && fileNode.attribute(QStringLiteral("type")))
-        throw Error(err::InvalidProcedureCall,
-                    QStringLiteral("The favourite \"%1\" is a link, not a book: nothing can be filed in it.").arg(acronym));
-    if (fileNode.isNull() || fileNode.text().isEmpty()) {
-        const QString name = NamesInUse(books).freshAcronym(folder, true) + QStringLiteral(".xml");
-        fileNode = ensureChild(favorites, entry, QStringLiteral("Book_File"));
-        fileNode.setText(name);
-        favoritesChanged = true;
-    }
-    const QString bookReference = fileNode.text();
-    const xml::Node nameNode = entry.childElement(QStringLiteral("Book_Name"));
-    const QString bookName = nameNode.isNull() ? QString() : nameNode.text();
+    const BookToFileIn target =
+        bookToFileIn(favorites, root.childElement(QStringLiteral("QX_Books")), bookAcronym, folder, favoritesChanged);
 
-    const QString bookPath = folder.file(bookReference);
+    const QString bookPath = folder.file(target.file);
     xml::Document book;
-    bool freshBook = false;
-    QString keptPath;
-    if (!NamesInUse::occupied(bookPath)) {
-        freshBook = true;
-    } else if (!folder.holds(bookPath) || !book.load(bookPath)
-               || book.documentElement().nodeName() != QLatin1String("Book_Master")) {
-        // A link leading out of the favourites is not read: it is kept aside like a file
-        // that cannot be read, and the book gets a file of its own.
-        keptPath = keptName(bookPath);
-        freshBook = true;
-    }
-    bool bookChanged = freshBook;
-    if (freshBook && !book.loadXml(newBookFile(bookName, bookReference)))
-        throw Error(err::InvalidProcedureCall,
-                    QStringLiteral("The book name \"%1\" cannot be stored: %2").arg(bookName, book.parseError()));
+    const BookFileRead read = readBookFile(book, bookPath, target, folder);
+    bool bookChanged = read.fresh;
     const xml::Node bookRoot = book.documentElement();
-
-    // The book file keeps the name that the favourites file gives the book: a book the
-    // store made and its owner renamed there (the reports book is made under one name and
-    // then renamed) is read under its new name by whoever opens the book file.
-    const xml::Node bookElement = bookRoot.childElement(QStringLiteral("Book"));
-    if (!bookElement.isNull() && !bookName.isEmpty() && isStoreLayout(bookElement, bookReference)) {
-        xml::Node storedName = bookElement.childElement(QStringLiteral("Book_Name"));
-        if (!storedName.isNull() && storedName.text() != bookName) {
-            storedName.setText(bookName);
-            bookChanged = true;
-        }
-    }
-
+    if (keepBookName(bookRoot, target))
+        bookChanged = true;
     if (fileHeading(book, bookRoot, relativePath, displayName))
         bookChanged = true;
 
@@ -395,19 +443,9 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
         folder.requireWritable(favoritesPath);
         favorites.save(favoritesPath);
     }
-    if (bookChanged) {
-        if (!keptPath.isEmpty() && !QFile::rename(bookPath, keptPath))
-            throw Error(err::PathFileAccessError,
-                        QStringLiteral("The unreadable book file \"%1\" cannot be kept aside.").arg(bookPath));
-        try {
-            book.save(bookPath);
-        } catch (...) {
-            if (!keptPath.isEmpty())
-                QFile::rename(keptPath, bookPath);
-            throw;
-        }
-    }
-    bookAcronym = acronym;
+    if (bookChanged)
+        saveBookFile(book, bookPath, read.keptPath);
+    bookAcronym = target.acronym;
 }
 
 }  // namespace qx::suite

@@ -4,8 +4,6 @@ namespace qx::suite {
 
 namespace {
 
-const QString kRegistry = QStringLiteral("Registry");
-
 QString hiveName(qint32 hive)
 {
     switch (static_cast<quint32>(hive)) {
@@ -61,8 +59,8 @@ QString IniServerSettings::serverInUse(const IniConfig& config)
         // folder: the client then uses the default server, whatever folder was stored before.
         if (registryValue(config, kHKeyCurrentUser, kCorvaneKey, kUserServerValue)
                 .compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
-            return config.text(QStringLiteral("ServerSettings/DefaultServer"));
-        return config.text(QStringLiteral("ServerSettings/CurrentServer"));
+            return config.text(settings::kDefaultServer.path);
+        return config.text(settings::kCurrentServer.path);
     });
 }
 
@@ -73,16 +71,16 @@ QString IniServerSettings::GetQXServer()
 
 QString IniServerSettings::GetQXDefaultServer()
 {
-    return config_.text(QStringLiteral("ServerSettings/DefaultServer"));
+    return config_.text(settings::kDefaultServer.path);
 }
 
 void IniServerSettings::SetQXServer(QString& folder, bool flag)
 {
-    QList<QPair<QString, QString>> values{{QStringLiteral("ServerSettings/CurrentServer"), folder}};
+    QList<QPair<QString, QString>> values{{settings::kCurrentServer.path, folder}};
     if (flag) {
         const QString key = registrySettingsKey(kHKeyCurrentUser, kCorvaneKey, kUserServerValue);
-        const QString stored = config_.findKeyIgnoringCase(kRegistry, key).value_or(key);
-        values.append({kRegistry + QLatin1Char('/') + stored, QStringLiteral("True")});
+        const QString stored = config_.findKeyIgnoringCase(settings::kRegistry.section, key).value_or(key);
+        values.append({settings::kRegistry.section + QLatin1Char('/') + stored, QStringLiteral("True")});
     }
     config_.setValues(values);
 }
@@ -91,8 +89,9 @@ void IniServerSettings::SetQXServer(QString& folder, bool flag)
 QString IniServerSettings::registryValue(const IniConfig& config, qint32 hive, const QString& key,
                                          const QString& valueName)
 {
-    const auto stored = config.findKeyIgnoringCase(kRegistry, registrySettingsKey(hive, key, valueName));
-    return stored ? config.text(kRegistry + QLatin1Char('/') + *stored) : QString();
+    const QString& registry = settings::kRegistry.section;
+    const auto stored = config.findKeyIgnoringCase(registry, registrySettingsKey(hive, key, valueName));
+    return stored ? config.text(registry + QLatin1Char('/') + *stored) : QString();
 }
 
 QString IniServerSettings::vGetValueName(qint32 hive, const QString& key, const QString& valueName)
@@ -104,8 +103,9 @@ void IniServerSettings::SetValueName(qint32 hive, const QString& key, const QStr
                                      const QString& value)
 {
     const QString wanted = registrySettingsKey(hive, key, valueName);
-    const QString stored = config_.findKeyIgnoringCase(kRegistry, wanted).value_or(wanted);
-    config_.setValue(kRegistry + QLatin1Char('/') + stored, value);
+    const QString& registry = settings::kRegistry.section;
+    const QString stored = config_.findKeyIgnoringCase(registry, wanted).value_or(wanted);
+    config_.setValue(registry + QLatin1Char('/') + stored, value);
 }
 
 }  // namespace qx::suite

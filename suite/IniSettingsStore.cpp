@@ -4,17 +4,17 @@ namespace qx::suite {
 
 QString IniSettingsStore::UseType()
 {
-    return config_.text(QStringLiteral("SettingsStore/UseType"));
+    return config_.text(settings::kUseType.path);
 }
 
 void IniSettingsStore::setUseType(const QString& useType)
 {
-    config_.setValue(QStringLiteral("SettingsStore/UseType"), useType);
+    config_.setValue(settings::kUseType.path, useType);
 }
 
 QString IniSettingsStore::ClientPath()
 {
-    return withTrailingSeparator(config_.text(QStringLiteral("SettingsStore/ClientPath")));
+    return withTrailingSeparator(config_.text(settings::kClientPath.path));
 }
 
 }  // namespace qx::suite

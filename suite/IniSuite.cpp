@@ -34,7 +34,7 @@ SuiteFactory iniFactory(std::function<QString()> configPath)
     };
     f.driveTable = [configPath] { return IniConfig(configPath()).driveTable(); };
     // Only a configured folder is handed on; the platform supplies the default.
-    f.systemDirectory = [configPath] { return IniConfig(configPath()).text(QStringLiteral("System/Directory")); };
+    f.systemDirectory = [configPath] { return IniConfig(configPath()).text(settings::kSystemDirectory.path); };
     f.readLimits = [configPath] { return IniConfig(configPath()).readLimits(); };
     f.favoritesLockWait = [configPath] { return IniConfig(configPath()).favoritesLockWait(); };
     f.configurationFile = configPath;

@@ -6,23 +6,8 @@
 
 namespace qx::suite {
 
-// The suite kept in one INI file (QSettings, IniFormat):
-//   [ServerSettings] DefaultServer, CurrentServer
-//   [Registry]       one key per hive, key path and value name (below)
-//   [SettingsStore]  UseType, ClientPath (a separator is added to ClientPath)
-//   [SystemInfo]     UserName (absent: the login name, USER else LOGNAME)
-//   [FavoritesFolder] Location (absent: $XDG_DATA_HOME/Tervanex/Corvane/Favorites/,
-//                    ~/.local/share when unset; a separator is added)
-//   [DriveRoots]     D=/media/cdrom0     [DriveTypes] D=CD-ROM drive
-//                    (no root configured: the mounted optical media, as D:, E:, ...)
-//   [System]         Directory
-//   [Limits]         MaxFileSize: the largest file read (and page written), in megabytes
-//                    (absent or not a whole number above 0: 64); SheetOperations: the
-//                    operations (XPath steps) the report style sheet may run besides 100
-//                    a node of the report, in millions (absent or not a whole number
-//                    above 0: 250)
-//   [FavoritesFolder] LockWait: seconds a run waits for favourites another program is
-//                    writing (default 20)
+// The suite kept in one INI file (QSettings, IniFormat). Its settings, each with its
+// section, key, default, range and meaning, are the table of SettingsTable.h.
 // A missing file means empty values, not an error; reading never creates it. Writing
 // replaces the whole file (comments are not kept) and raises 70 when it cannot.
 //

@@ -20,7 +20,7 @@ QString IniSystemInfo::GetDriveTypeForName(QString& driveName)
 
 QString IniSystemInfo::UserName()
 {
-    if (const auto configured = config_.value(QStringLiteral("SystemInfo/UserName")))
+    if (const auto configured = config_.value(settings::kUserName.path))
         return *configured;
     return loginName();
 }

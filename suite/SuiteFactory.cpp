@@ -1,6 +1,6 @@
 #include "SuiteFactory.h"
 
-#include "FavoritesLock.h"
+#include "SettingsTable.h"
 #include "IniSuite.h"
 #include "platform/Error.h"
 #include "platform/SystemDirectory.h"
@@ -91,7 +91,7 @@ QString systemDirectory()
 std::chrono::milliseconds favoritesLockWait()
 {
     const auto& source = factory().favoritesLockWait;
-    return source ? source() : FavoritesLock::kDefaultWait;
+    return source ? source() : std::chrono::seconds(*settings::kLockWait.byDefault);
 }
 
 QString configurationFile()

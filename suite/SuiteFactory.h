@@ -27,7 +27,7 @@ struct SuiteFactory {
     std::function<QString()> systemDirectory;         // empty: the platform default
     std::function<ReadLimits()> readLimits;           // empty: the defaults
     // How long a run waits for the favourites that another program holds; empty: the
-    // default of FavoritesLock.
+    // default of [FavoritesFolder] LockWait.
     std::function<std::chrono::milliseconds()> favoritesLockWait;
     // Where the settings are kept, for messages about them; empty: not in a file.
     std::function<QString()> configurationFile;

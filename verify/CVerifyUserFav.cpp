@@ -2,6 +2,7 @@
 #include "CVerifyUserFav.h"
 
 #include "ReportRendering.h"
+#include "ReportVocabulary.h"
 #include "platform/FileLookAhead.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
@@ -47,8 +48,7 @@ Node rootOf(const qx::xml::Document& doc, const QString& hostPath)
     // A parser's first message says what is wrong; the lines after it show where.
     const QString why = doc.refusal().isEmpty() ? doc.parseError().section(QLatin1Char('\n'), 0, 0) : doc.refusal();
     if (root.isNull() && !why.isEmpty()) {
-        throw Error(qx::err::ObjectVariableNotSet, qx::classicDescription(qx::err::ObjectVariableNotSet) +
-                                                       QStringLiteral(": ") + hostPath + QStringLiteral(": ") + why);
+        throw qx::errorBecause(qx::err::ObjectVariableNotSet, hostPath + QStringLiteral(": ") + why);
     }
     return need(root);
 }
@@ -211,7 +211,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
         if (!mReportDoc || !mTOCDoc)
             return false;
 
-        Node links = need(need(mReportDoc->documentElement()).childElement(QStringLiteral("QX_ReportLinks")));
+        Node links = need(need(mReportDoc->documentElement()).childElement(qx::report::kLinks));
         const Node books = need(rootOf(*mTOCDoc, fs().hostPath(mTOCPath)).childElement(QStringLiteral("QX_Books")));
         const QList<Node> entries = books.childNodes();
         if (entries.size() > std::numeric_limits<qint16>::max())
@@ -223,21 +223,19 @@ bool CVerifyUserFav::VerifyUserFavorites()
             return false;
         }
 
-        startLookAhead();
         walkEntries_ = &entries;
+        startLookAhead();
         const auto forgetEntries = qScopeGuard([&] {
             walkEntries_ = nullptr;
-            nextBook_.reset();
+            preparedBooks_.clear();
         });
-        qsizetype queuedUpTo = 0;
         qint16 index = 0;
         for (const Node& node : entries) {
             // The server folder is read for every target of a book; its file is looked at
             // once for the whole entry.
             const qx::suite::SettingsSnapshot heldStill;
             walkIndex_ = index;
-            if (lookAhead_ && index >= queuedUpTo)
-                queuedUpTo = lookAheadLinks(entries, index);
+            lookAhead();
             increment(index);
             const Node& entry = node.asElement();
             const Node bookFile = need(entry.childElement(QStringLiteral("Book_File")));
@@ -293,12 +291,14 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         const QString hostPath = fs().hostPath(bookPath);
         // On a share the book may have been read, and its targets queued, while the one
         // before it was walked.
-        const bool queued = nextBook_ && nextBook_->hostPath == hostPath;
+        const auto prepared = preparedBooks_.find(walkIndex_);
+        const bool queued = prepared != preparedBooks_.end() && prepared->second.hostPath == hostPath;
         if (queued)
-            book = std::move(*nextBook_->document);
+            book = std::move(*prepared->second.document);
         else
             book.load(hostPath, limits());  // a missing or broken file shows up below
-        nextBook_.reset();
+        if (prepared != preparedBooks_.end())
+            preparedBooks_.erase(prepared);
         const Node root = rootOf(book, hostPath);
         const Node bookElement = need(root.childElement(QStringLiteral("Book")));
         const Node bookFile = need(bookElement.childElement(QStringLiteral("Book_File")));
@@ -319,11 +319,8 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         Node headings;
         if (root.nodeName() == QLatin1String("Book_Master"))
             headings = root.childElement(QStringLiteral("Book_Headings"));
-        if (lookAhead_) {
-            if (!queued)
-                lookAheadHeadings(headings);
-            lookAheadNextBook();
-        }
+        if (lookAhead_ && !queued)
+            lookAheadHeadings(headings);
         VerifyLinkHeadings(name, headings, links);
     });
 }
@@ -348,8 +345,12 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     // One look tells whether the file is there and where it lies on this machine; on a
     // share that look was made ahead, together with others.
     std::optional<qx::FileSystem::Entry> ahead;
-    if (lookAhead_)
+    if (lookAhead_) {
         ahead = lookAhead_->take(targetPath);
+        if (ahead)
+            ++testsTaken_;
+        lookAhead();
+    }
     const qx::FileSystem::Entry target = ahead ? std::move(*ahead) : fs().find(targetPath);
     QString status;
     if (target.isFile) {
@@ -362,14 +363,11 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     // The report tells where the tested file lies on this machine, not how the favourites
     // spell it (nor in their letter case): a path a reader can paste into a file manager.
     const QString& shownPath = target.shownPath;
-    static const QString kLink = QStringLiteral("QX_Link"), kLocation = QStringLiteral("Link_Location"),
-                         kName = QStringLiteral("Link_Name"), kPath = QStringLiteral("Link_Path"),
-                         kStatus = QStringLiteral("Status");
-    Node link = mReportDoc->createElement(kLink);
-    link.appendTextElement(kLocation, location);
-    link.appendTextElement(kName, linkName);
-    link.appendTextElement(kPath, shownPath);
-    link.appendTextElement(kStatus, status);
+    Node link = mReportDoc->createElement(qx::report::kLink);
+    link.appendTextElement(qx::report::kLocation, location);
+    link.appendTextElement(qx::report::kName, linkName);
+    link.appendTextElement(qx::report::kPath, shownPath);
+    link.appendTextElement(qx::report::kStatus, status);
     return link;
 }
 
@@ -461,27 +459,54 @@ void CVerifyUserFav::startLookAhead()
     }
     if (inFlight > 1)
         lookAhead_ = std::make_unique<qx::FileLookAhead>(fs(), inFlight);
+    lookedAheadTo_ = 0;
+    testsQueued_ = testsTaken_ = 0;
 }
 
-// Silent: a reference the walk will report on is simply not tested ahead.
-qsizetype CVerifyUserFav::lookAheadLinks(const QList<Node>& entries, qsizetype from)
+void CVerifyUserFav::lookAhead()
 {
-    // Up to the next book, whose targets it queues itself once it is read, and no more
-    // than a window's worth, so that the tests stay just ahead of the walk.
-    constexpr qsizetype kWindow = 256;
-    qsizetype next = from;
-    for (; next < entries.size() && next < from + kWindow; ++next) {
-        const Node& entry = entries.at(next);
-        const Node bookFile = entry.isElement() ? entry.childElement(QStringLiteral("Book_File")) : Node();
-        const std::optional<QString> type = bookFile.isNull() ? std::nullopt : bookFile.attribute(QStringLiteral("type"));
-        if (!type)
-            return next == from ? next + 1 : next;
-        qx::silenceErrors("CVerifyUserFav::lookAheadLinks", [&] {
+    // Enough ahead to keep every test in flight busy while the walk takes its results,
+    // and not so much that books read ahead pile up in memory.
+    constexpr qsizetype kAhead = 256;
+    if (!lookAhead_ || !walkEntries_)
+        return;
+    lookedAheadTo_ = std::max(lookedAheadTo_, walkIndex_);
+    while (lookedAheadTo_ < walkEntries_->size() && testsQueued_ - testsTaken_ < kAhead)
+        lookAheadEntry(lookedAheadTo_++);
+}
+
+// Silent: an entry that cannot be queued is tested, read and reported on when the walk
+// comes to it.
+void CVerifyUserFav::lookAheadEntry(qsizetype index)
+{
+    const Node& entry = walkEntries_->at(index);
+    const Node bookFile = entry.isElement() ? entry.childElement(QStringLiteral("Book_File")) : Node();
+    if (bookFile.isNull())
+        return;
+    qx::silenceErrors("CVerifyUserFav::lookAheadEntry", [&] {
+        if (const std::optional<QString> type = bookFile.attribute(QStringLiteral("type"))) {
             const QString target = targetOf(*type, bookFile.text());
-            lookAhead_->queue(target.isEmpty() ? bookFile.text() : target);
-        });
-    }
-    return next;
+            queueTest(target.isEmpty() ? bookFile.text() : target);
+            return;
+        }
+        const QString hostPath = fs().hostPath(GetFavBookPath(bookFile.text()));
+        auto document = std::make_unique<qx::xml::Document>();
+        if (!document->load(hostPath, limits()))
+            return;
+        const Node root = document->documentElement();
+        const Node ownLink = root.childElement(QStringLiteral("Book")).childElement(QStringLiteral("Book_File"));
+        if (const std::optional<QString> type = ownLink.isNull() ? std::nullopt : ownLink.attribute(QStringLiteral("type")))
+            queueTest(targetOf(*type, ownLink.text()));
+        if (root.nodeName() == QLatin1String("Book_Master"))
+            lookAheadHeadings(root.childElement(QStringLiteral("Book_Headings")));
+        preparedBooks_[index] = PreparedBook{hostPath, std::move(document)};
+    });
+}
+
+void CVerifyUserFav::queueTest(const QString& path)
+{
+    lookAhead_->queue(path);
+    ++testsQueued_;
 }
 
 // Silent: the queue ends where the walk will stop and say why.
@@ -490,7 +515,7 @@ void CVerifyUserFav::lookAheadHeadings(const Node& headings)
     const QString level = QStringLiteral("level");
     const auto queue = [&](const Node& heading) {
         const Node file = need(heading.childElement(QStringLiteral("HFile")));
-        lookAhead_->queue(targetOf(needAttribute(heading, QStringLiteral("type")), file.text()));
+        queueTest(targetOf(needAttribute(heading, QStringLiteral("type")), file.text()));
     };
     qx::silenceErrors("CVerifyUserFav::lookAheadHeadings", [&] {
         for (const Node& first : need(headings).childNodes()) {
@@ -507,31 +532,6 @@ void CVerifyUserFav::lookAheadHeadings(const Node& headings)
                 }
             }
         }
-    });
-}
-
-// Silent: a book that cannot be read ahead is read when the walk comes to it.
-void CVerifyUserFav::lookAheadNextBook()
-{
-    const qsizetype next = walkIndex_ + 1;
-    if (!walkEntries_ || next >= walkEntries_->size())
-        return;
-    const Node& entry = walkEntries_->at(next);
-    const Node bookFile = entry.isElement() ? entry.childElement(QStringLiteral("Book_File")) : Node();
-    if (bookFile.isNull() || bookFile.attribute(QStringLiteral("type")))
-        return;  // a link, queued in its turn
-    qx::silenceErrors("CVerifyUserFav::lookAheadNextBook", [&] {
-        const QString hostPath = fs().hostPath(GetFavBookPath(bookFile.text()));
-        auto document = std::make_unique<qx::xml::Document>();
-        if (!document->load(hostPath, limits()))
-            return;
-        const Node root = document->documentElement();
-        const Node ownLink = root.childElement(QStringLiteral("Book")).childElement(QStringLiteral("Book_File"));
-        if (const std::optional<QString> type = ownLink.isNull() ? std::nullopt : ownLink.attribute(QStringLiteral("type")))
-            lookAhead_->queue(targetOf(*type, ownLink.text()));
-        if (root.nodeName() == QLatin1String("Book_Master"))
-            lookAheadHeadings(root.childElement(QStringLiteral("Book_Headings")));
-        nextBook_ = PreparedBook{hostPath, std::move(document)};
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -111,14 +112,14 @@ private:
                                        const QString& ownLinkType) const;
 
     // Tests made ahead of the walk, where the files lie on a share: the look-ahead is
-    // started for the walk, and the targets of the links from `from` up to the next book
-    // (returning where that ended), then those of a book's headings, are queued.
+    // started for the walk, and lookAhead() keeps the tests of the entries after the one
+    // walked in flight, links and books alike (a book is read ahead to queue its
+    // headings), so that the walk never waits for a test that was not under way.
     void startLookAhead();
-    qsizetype lookAheadLinks(const QList<qx::xml::Node>& entries, qsizetype from);
+    void lookAhead();
+    void lookAheadEntry(qsizetype index);
     void lookAheadHeadings(const qx::xml::Node& headings);
-    // Reads the book after the one being walked, when the next entry is one, and queues
-    // its targets, so that no book waits for its first tests.
-    void lookAheadNextBook();
+    void queueTest(const QString& path);
     static constexpr int kTestsInFlightOnShares = 16;
 
     // Publishing.
@@ -160,7 +161,7 @@ private:
         QString hostPath;
         std::unique_ptr<qx::xml::Document> document;
     };
-    std::optional<PreparedBook> nextBook_;
+    std::map<qsizetype, PreparedBook> preparedBooks_;  // by entry, read ahead of the walk
     const QList<qx::xml::Node>* walkEntries_ = nullptr;  // during the walk
     // The favourites entry of the book being checked: its name and book file reference.
     struct WalkBook {
@@ -168,6 +169,9 @@ private:
         QString reference;
     } walkBook_;
     qsizetype walkIndex_ = 0;
+    qsizetype lookedAheadTo_ = 0;  // the first entry not queued yet
+    qsizetype testsQueued_ = 0;
+    qsizetype testsTaken_ = 0;
 
     QString mTOCPath;
     QString mReportXmlPath;

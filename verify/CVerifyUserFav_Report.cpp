@@ -1,6 +1,7 @@
 // The report document: its folder, its time-stamped name and its skeleton.
 #include "CVerifyUserFav.h"
 
+#include "ReportVocabulary.h"
 #include "ReportXmlWriter.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
@@ -28,7 +29,7 @@ bool isCompleteReport(const QString& hostPath)
     qx::xml::Document report;
     if (!report.load(hostPath))
         return false;
-    const qx::xml::Node links = report.selectSingleNode(QStringLiteral("QX_VerifyReport/QX_ReportLinks"));
+    const qx::xml::Node links = report.selectSingleNode(qx::report::kLinksXPath);
     if (links.isNull())
         return false;
     for (const qx::xml::Node& child : links.childNodes()) {
@@ -87,21 +88,20 @@ void CVerifyUserFav::CreateReportXmlFile(const QString& path)
         QByteArray text = QByteArrayLiteral("<?xml version=\"1.0\"?>\r\n");
 
         writer.startDocument();
-        writer.startElement(QStringLiteral("QX_VerifyReport"));
-        writer.startElement(QStringLiteral("QX_ReportHeading"));
+        namespace names = qx::report;
+        writer.startElement(names::kReport);
+        writer.startElement(names::kHeading);
         const QDateTime now = regional_.now();  // read apart from the name's clock, as documented
-        GenerateXMLTag(writer, attributes, QStringLiteral("QX_ReportName"), kReportName);
-        GenerateXMLTag(writer, attributes, QStringLiteral("QX_UserName"), userName);
-        GenerateXMLTag(writer, attributes, QStringLiteral("QX_ReportDate"),
-                       qx::shortDateText(now.date(), regional_.locale));
-        GenerateXMLTag(writer, attributes, QStringLiteral("QX_ReportTime"),
-                       qx::timeTextWithSeconds(now.time(), regional_.locale));
-        GenerateXMLTag(writer, attributes, QStringLiteral("QX_Date_Migration"), QString());
-        GenerateXMLTag(writer, attributes, QStringLiteral("QX_Categories"), QString());
-        writer.endElement(QStringLiteral("QX_ReportHeading"));
-        writer.startElement(QStringLiteral("QX_ReportLinks"));
-        writer.endElement(QStringLiteral("QX_ReportLinks"));
-        writer.endElement(QStringLiteral("QX_VerifyReport"));
+        GenerateXMLTag(writer, attributes, names::kReportName, kReportName);
+        GenerateXMLTag(writer, attributes, names::kUserName, userName);
+        GenerateXMLTag(writer, attributes, names::kReportDate, qx::shortDateText(now.date(), regional_.locale));
+        GenerateXMLTag(writer, attributes, names::kReportTime, qx::timeTextWithSeconds(now.time(), regional_.locale));
+        GenerateXMLTag(writer, attributes, names::kDateMigration, QString());
+        GenerateXMLTag(writer, attributes, names::kCategories, QString());
+        writer.endElement(names::kHeading);
+        writer.startElement(names::kLinks);
+        writer.endElement(names::kLinks);
+        writer.endElement(names::kReport);
 
         text += writer.output();
         // A complete report of the same name (an earlier run within the same second) is

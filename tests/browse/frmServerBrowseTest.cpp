@@ -5,6 +5,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
+#include "support/Permissions.h"
 #include "support/Placement.h"
 #include "support/TempDir.h"
 #include "support/WidgetTest.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWindow>
 
@@ -369,15 +371,9 @@ TEST_F(ServerBrowseTest, AChosenDriveTopsTheFolderListWithItsRoot)
     EXPECT_TRUE(boxes_.boxes().isEmpty());
 }
 
-TEST_F(ServerBrowseTest, UnreadableOrVanishedFolderIsNeverValid)
+TEST_F(ServerBrowseTest, VanishedFolderIsNeverValid)
 {
     mkdir(QStringLiteral("gone"));
-    const QString locked = mkdir(QStringLiteral("locked"));
-    marker(QStringLiteral("locked"));
-    ::chmod(QFile::encodeName(locked).constData(), 0);
-    const bool lockWorks = !QFileInfo(locked + QStringLiteral("/qx_selection.xml")).isReadable() ||
-                           QDir(locked).entryList(QDir::Files).isEmpty();
-
     runDialog([&](frmServerBrowse&, BrowseControls& c) {
         // Removed after it was listed: the list is read again, nothing else changes.
         QDir(at(QStringLiteral("gone"))).removeRecursively();
@@ -385,19 +381,44 @@ TEST_F(ServerBrowseTest, UnreadableOrVanishedFolderIsNeverValid)
         EXPECT_EQ(c.dir->path(), root_);
         EXPECT_EQ(c.dir->rowOf(at(QStringLiteral("gone"))), -1);
         expectState(c, false);
-
-        if (lockWorks) {
-            openFolder(c.dir, locked);
-            EXPECT_EQ(c.dir->path(), locked);
-            EXPECT_EQ(c.file->count(), 0);
-            expectState(c, false);
-        }
         QTest::mouseClick(c.cancel, Qt::LeftButton);
     });
-    ::chmod(QFile::encodeName(locked).constData(), 0700);
     EXPECT_TRUE(boxes_.boxes().isEmpty());
-    if (!lockWorks)
-        GTEST_SKIP() << "this user reads every folder: the unreadable-folder half did not run";
+}
+
+class ServerBrowsePermissions : public ServerBrowseTest {};
+
+// A folder the user may not read cannot show its marker: it is never valid, whether the
+// user opens it (straight from a valid folder, whose Valid it must not keep) or a walk
+// without a window goes there, and nothing goes wrong that a box would have to tell.
+TEST_F(ServerBrowsePermissions, UnreadableFolderIsNeverValid)
+{
+    if (!permissionsBind())
+        GTEST_SKIP() << kPermissionsRunAsUser;
+    mkdir(QStringLiteral("srv"));
+    marker(QStringLiteral("srv"));
+    const QString locked = mkdir(QStringLiteral("srv/locked"));
+    marker(QStringLiteral("srv/locked"));
+    ::chmod(QFile::encodeName(locked).constData(), 0);
+    const auto unlock = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0700); });
+
+    const Run opened = runDialog([&](frmServerBrowse&, BrowseControls& c) {
+        openFolder(c.dir, at(QStringLiteral("srv")));
+        expectState(c, true);
+        openFolder(c.dir, locked);
+        EXPECT_EQ(c.dir->path(), locked);
+        EXPECT_EQ(c.file->count(), 0);
+        expectState(c, false);
+        QTest::mouseClick(c.cancel, Qt::LeftButton);
+    });
+    EXPECT_FALSE(opened.result.locationValid);
+    EXPECT_TRUE(opened.result.serverPath.isEmpty());
+
+    frmServerBrowse walker(boxes_, errMsg_);
+    const frmServerBrowse::Result walked = walker.chooseFolder(locked);
+    EXPECT_FALSE(walked.locationValid);
+    EXPECT_TRUE(walked.serverPath.isEmpty());
+    EXPECT_TRUE(boxes_.boxes().isEmpty());
 }
 
 // A folder too large for the list's 16-bit indexes cannot be checked: the failure is

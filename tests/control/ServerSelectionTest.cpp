@@ -23,59 +23,54 @@ protected:
     int count2001() const { return int(boxTexts().count(k2001)); }
 };
 
-TEST_F(ServerSelection, FirstRunFollowsTheInstallType)
-{
-    struct Case {
-        const char* name;
-        std::optional<QByteArray> installFile;
-        bool serverCd;
-        const char* useType;
-        const char* option;
-        int boxes2001;
-        bool useUserServer;
-        int events;  // the stored server differs from the default
-    };
-    const QByteArray full("ServerLocation ProductCount InstallDirectory");
-    const QByteArray partial("ServerLocation");
-    // On a CD install the CD option is chosen first; the area switch that ends the display
-    // then reads back the "User Server" = "False" that the first run wrote, and the system
-    // default option takes over until the host stores a choice.
-    const Case cases[] = {
-        {"no install file", std::nullopt, true, "Client", "system default", 0, false, 1},
-        {"full install", full, true, "Full", "system default", 0, false, 1},
-        {"CD install with the server CD", partial, true, "CD", "system default", 0, false, 2},
-        {"CD install without a server CD", partial, false, "CD", "system default", 1, false, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetModGlobal();
-        boxes.clear();
-        serverChanges = 0;
-        driveDirs.clear();
-        state->drives = {};
-        state->driveTypes.clear();
-        state->registry.clear();
-        state->useType.clear();
-        QFile::remove(systemDir.file(QStringLiteral("QXInstall.ini")));
-        if (c.installFile)
-            writeInstallFile(*c.installFile);
-        state->defaultServer = QStringLiteral("D:\\Corvane\\QX_Server\\");  // the default server lies on the CD
-        addDrive(QLatin1Char('D'), kCdType, c.serverCd);
+struct FirstRunCase {
+    const char* name;
+    std::optional<QByteArray> installFile;
+    bool serverCd;
+    const char* useType;
+    const char* option;
+    int boxes2001;
+    bool useUserServer;
+    int events;  // the stored server differs from the default
+};
 
-        shownTab();
-        EXPECT_EQ(state->userServer(), QStringLiteral("False"));
-        EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
-        EXPECT_EQ(checkedOption(), QString::fromUtf8(c.option));
-        EXPECT_EQ(count2001(), c.boxes2001);
-        EXPECT_EQ(boxes.boxes().size(), c.boxes2001);
-        EXPECT_EQ(gUseUserServer, c.useUserServer);
-        EXPECT_EQ(gServerPath, state->defaultServer);  // the CD's server folder is the default here
-        EXPECT_EQ(labelText("lblServerPath"), gServerPath);
-        EXPECT_EQ(serverChanges, c.events);
-        EXPECT_FALSE(browseEnabled());
-        tab.reset();
-    }
+const QByteArray kFullInstall("ServerLocation ProductCount InstallDirectory");
+const QByteArray kPartialInstall("ServerLocation");
+// On a CD install the CD option is chosen first; the area switch that ends the display
+// then reads back the "User Server" = "False" that the first run wrote, and the system
+// default option takes over until the host stores a choice.
+const FirstRunCase kFirstRuns[] = {
+    {"NoInstallFile", std::nullopt, true, "Client", "system default", 0, false, 1},
+    {"FullInstall", kFullInstall, true, "Full", "system default", 0, false, 1},
+    {"CdInstallWithTheServerCd", kPartialInstall, true, "CD", "system default", 0, false, 2},
+    {"CdInstallWithoutAServerCd", kPartialInstall, false, "CD", "system default", 1, false, 1},
+};
+
+class FirstRun : public ServerSelection, public ::testing::WithParamInterface<FirstRunCase> {};
+
+TEST_P(FirstRun, FollowsTheInstallType)
+{
+    const FirstRunCase& c = GetParam();
+    if (c.installFile)
+        writeInstallFile(*c.installFile);
+    state->defaultServer = QStringLiteral("D:\\Corvane\\QX_Server\\");  // the default server lies on the CD
+    addDrive(QLatin1Char('D'), kCdType, c.serverCd);
+
+    shownTab();
+    EXPECT_EQ(state->userServer(), QStringLiteral("False"));
+    EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
+    EXPECT_EQ(checkedOption(), QString::fromUtf8(c.option));
+    EXPECT_EQ(count2001(), c.boxes2001);
+    EXPECT_EQ(boxes.boxes().size(), c.boxes2001);
+    EXPECT_EQ(gUseUserServer, c.useUserServer);
+    EXPECT_EQ(gServerPath, state->defaultServer);  // the CD's server folder is the default here
+    EXPECT_EQ(labelText("lblServerPath"), gServerPath);
+    EXPECT_EQ(serverChanges, c.events);
+    EXPECT_FALSE(browseEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, FirstRun, ::testing::ValuesIn(kFirstRuns),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, StoredSettingsSelectTheOption)
 {
@@ -203,45 +198,46 @@ TEST_F(ServerSelection, UserPreferredOptionOnlyEnablesBrowse)
     EXPECT_EQ(serverChanges, 0);
 }
 
-TEST_F(ServerSelection, ServerChangeStoresTheChoiceShownOnTheTab)
-{
-    struct Case {
-        const char* name;
-        const char* option;  // object name of the option selected on the tab
-        bool useUserServer;
-        const char* useType;        // stored UseType afterwards
-        const char* currentServer;  // stored current server afterwards
-        const char* userServer;     // stored "User Server" afterwards
-    };
-    const Case cases[] = {
-        {"user preferred", "optButUPS", true, "Client", "/mnt/share/corvane/", "True"},
-        {"CD", "optButCD", true, "CD", "/mnt/share/corvane/", "True"},
-        {"system default", "optButSDS", false, "Client", "/srv/stored/", "False"},
-        {"user flag without its option", "optButSDS", true, "old", "/srv/stored/", "old"},
-        {"system default flag on the CD option", "optButCD", false, "old", "/srv/stored/", "old"},
-    };
-    addDrive(QLatin1Char('D'), kCdType, true);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetModGlobal();
-        storeChoice(QStringLiteral("True"), QStringLiteral("Client"));  // user preferred: no handler reads a drive
-        state->currentServer = QStringLiteral("/srv/stored/");
-        makeTab();
-        tab->show();
-        option(c.option)->click();
-        boxes.clear();
-        storeChoice(QStringLiteral("old"), QStringLiteral("old"));
-        gServerPath = QStringLiteral("/mnt/share/corvane/");
-        gUseUserServer = c.useUserServer;
+struct StoreCase {
+    const char* name;
+    const char* option;  // object name of the option selected on the tab
+    bool useUserServer;
+    const char* useType;        // stored UseType afterwards
+    const char* currentServer;  // stored current server afterwards
+    const char* userServer;     // stored "User Server" afterwards
+};
 
-        tab->Server_Change();
-        EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
-        EXPECT_EQ(state->currentServer, QString::fromUtf8(c.currentServer));
-        EXPECT_EQ(state->userServer(), QString::fromUtf8(c.userServer));
-        EXPECT_EQ(labelText("lblServerPath"), gServerPath);
-        tab.reset();
-    }
+const StoreCase kStoreCases[] = {
+    {"UserPreferred", "optButUPS", true, "Client", "/mnt/share/corvane/", "True"},
+    {"Cd", "optButCD", true, "CD", "/mnt/share/corvane/", "True"},
+    {"SystemDefault", "optButSDS", false, "Client", "/srv/stored/", "False"},
+    {"UserFlagWithoutItsOption", "optButSDS", true, "old", "/srv/stored/", "old"},
+    {"SystemDefaultFlagOnTheCdOption", "optButCD", false, "old", "/srv/stored/", "old"},
+};
+
+class ServerChangeStores : public ServerSelection, public ::testing::WithParamInterface<StoreCase> {};
+
+TEST_P(ServerChangeStores, TheChoiceShownOnTheTab)
+{
+    const StoreCase& c = GetParam();
+    addDrive(QLatin1Char('D'), kCdType, true);
+    storeChoice(QStringLiteral("True"), QStringLiteral("Client"));  // user preferred: no handler reads a drive
+    shownTab();
+    option(c.option)->click();
+    boxes.clear();
+    storeChoice(QStringLiteral("old"), QStringLiteral("old"));
+    gServerPath = QStringLiteral("/mnt/share/corvane/");
+    gUseUserServer = c.useUserServer;
+
+    tab->Server_Change();
+    EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
+    EXPECT_EQ(state->currentServer, QString::fromUtf8(c.currentServer));
+    EXPECT_EQ(state->userServer(), QString::fromUtf8(c.userServer));
+    EXPECT_EQ(labelText("lblServerPath"), gServerPath);
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, ServerChangeStores, ::testing::ValuesIn(kStoreCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, ServerChangeCutsThePathAtTheFirstDocs)
 {
@@ -284,46 +280,47 @@ TEST_F(ServerSelection, CdThenUserPreferredWithoutBrowsingStoresTheCdFolderAsCli
     EXPECT_EQ(state->currentServer, QStringLiteral("D:\\Corvane\\QX_Server\\"));
 }
 
-TEST_F(ServerSelection, HandlerFailuresAreReportedWithTheirIdsAndTitles)
-{
-    struct Case {
-        const char* name;
-        const char* failing;  // component whose creation fails after the display
-        const char* option;   // the option the user then clicks
-        const char* text;
-        const char* title;
-    };
-    const Case cases[] = {
-        {"system default", "ServerSettings", "optButSDS", "Error in Browsing System Default Server",
-         "ctlClientTab optButSDS_Click"},
-        {"CD search", "SystemInfo", "optButCD", "Error in Browsing CD ROM", "ctlClientTab optButCD_Click"},
-        {"stored choice after no CD", "SettingsStore", "optButCD", "Error in Browsing CD ROM",
-         "ctlClientTab optButCD_Click"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetModGlobal();
-        storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
-        state->failCreate.clear();
-        shownTab();
-        const QString path = labelText("lblServerPath");
-        boxes.clear();
-        state->failCreate[QString::fromUtf8(c.failing)] = qx::err::CannotCreateObject;
+struct HandlerFailureCase {
+    const char* name;
+    const char* failing;  // component whose creation fails after the display
+    const char* option;   // the option the user then clicks
+    const char* text;
+    const char* title;
+};
 
-        option(c.option)->click();
-        const QString expected = QString::fromUtf8(c.text) + QStringLiteral(" 429: ") + qx::classicDescription(429);
-        ASSERT_EQ(boxTexts().filter(QStringLiteral("429")).size(), 1);
-        const auto& box = boxes.boxes().last();
-        EXPECT_EQ(box.text, expected);
-        EXPECT_EQ(box.title, QString::fromUtf8(c.title));
-        EXPECT_EQ(box.icon, qx::BoxIcon::Information);
-        // Nothing after the failing step ran.
-        EXPECT_EQ(labelText("lblServerPath"), path);
-        EXPECT_TRUE(browseEnabled());
-        EXPECT_EQ(gServerPath, QString());
-        tab.reset();
-    }
+const HandlerFailureCase kHandlerFailures[] = {
+    {"SystemDefault", "ServerSettings", "optButSDS", "Error in Browsing System Default Server",
+     "ctlClientTab optButSDS_Click"},
+    {"CdSearch", "SystemInfo", "optButCD", "Error in Browsing CD ROM", "ctlClientTab optButCD_Click"},
+    {"StoredChoiceAfterNoCd", "SettingsStore", "optButCD", "Error in Browsing CD ROM", "ctlClientTab optButCD_Click"},
+};
+
+class HandlerFailure : public ServerSelection, public ::testing::WithParamInterface<HandlerFailureCase> {};
+
+TEST_P(HandlerFailure, IsReportedWithItsIdAndTitle)
+{
+    const HandlerFailureCase& c = GetParam();
+    storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+    shownTab();
+    const QString path = labelText("lblServerPath");
+    boxes.clear();
+    state->failCreate[QString::fromUtf8(c.failing)] = qx::err::CannotCreateObject;
+
+    option(c.option)->click();
+    const QString expected = QString::fromUtf8(c.text) + QStringLiteral(" 429: ") + qx::classicDescription(429);
+    ASSERT_EQ(boxTexts().filter(QStringLiteral("429")).size(), 1);
+    const auto& box = boxes.boxes().last();
+    EXPECT_EQ(box.text, expected);
+    EXPECT_EQ(box.title, QString::fromUtf8(c.title));
+    EXPECT_EQ(box.icon, qx::BoxIcon::Information);
+    // Nothing after the failing step ran.
+    EXPECT_EQ(labelText("lblServerPath"), path);
+    EXPECT_TRUE(browseEnabled());
+    EXPECT_EQ(gServerPath, QString());
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, HandlerFailure, ::testing::ValuesIn(kHandlerFailures),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, ServerOptionsInitAndServerChangePassErrorsOn)
 {

@@ -22,20 +22,9 @@ require ansible-playbook ansible-core
 make_client() {
     local suite=$scratch/$1
     cp -R "$sample" "$suite"
-    cat >"$suite/Corvane.ini" <<INI
-[ServerSettings]
-DefaultServer=$suite/server/
-CurrentServer=$suite/cd/Corvane/QX_Server/Docs/
-[Registry]
-HKEY_CURRENT_USER\\Software\\Tervanex\\DXR\\Corvane\\User%20Server=True
-[FavoritesFolder]
-Location=$suite/favorites/
-[SettingsStore]
-ClientPath=$suite/client/
-UseType=Client
-[System]
-Directory=$suite/system/
-INI
+    qx_sample_config "$suite" ServerSettings/CurrentServer="$suite/cd/Corvane/QX_Server/Docs/" \
+        'Registry/HKEY_CURRENT_USER\Software\Tervanex\DXR\Corvane\User%20Server=True' \
+        SettingsStore/UseType=Client DriveRoots/D DriveTypes/D >"$suite/Corvane.ini"
 }
 make_client keeps-default
 make_client moves

@@ -14,6 +14,7 @@ struct ParseCase {
     bool view;
     QString dialogLog;
     bool smokeTest;
+    bool json = false;
 };
 
 TEST(CommandLine, UnderstandsEveryCommandWithItsOptionsAnywhere)
@@ -31,6 +32,8 @@ TEST(CommandLine, UnderstandsEveryCommandWithItsOptionsAnywhere)
         {{"verify", "--view=yes"}, Command::Verify, {}, true, {}, false},
         {{"--view=no", "verify"}, Command::Verify, {}, false, {}, false},
         {{"verify", "--view", "yes", "--dialog-log", log}, Command::Verify, {}, true, log, false},
+        {{"verify", "--json"}, Command::Verify, {}, false, {}, false, true},
+        {{"--json", "--view=yes", "verify"}, Command::Verify, {}, true, {}, false, true},
         {{"--dialog-log=" + log, "install-type"}, Command::InstallType, {}, false, log, false},
         {{"install-type", "--dialog-log", log}, Command::InstallType, {}, false, log, false},
         {{"server", "show"}, Command::ServerShow, {}, false, {}, false},
@@ -48,6 +51,7 @@ TEST(CommandLine, UnderstandsEveryCommandWithItsOptionsAnywhere)
         EXPECT_EQ(line.view(), c.view);
         EXPECT_EQ(line.dialogLog(), c.dialogLog);
         EXPECT_EQ(line.smokeTest(), c.smokeTest);
+        EXPECT_EQ(line.json(), c.json);
     }
 }
 
@@ -67,6 +71,7 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandWithAReason)
         {{"verify", "now"}, "unexpected arguments"},
         {{"verify", "--view=maybe"}, "yes or no"},
         {{"install-type", "--view=yes"}, "belongs to the verify command"},
+        {{"server", "show", "--json"}, "belongs to the verify command"},
         {{"verify", "--smoke-test"}, "belongs to the window"},
         {{"verify", "--dialog-log"}, "Missing value"},
         {{"--dialog-log="}, "needs a FILE"},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/Console.h"
+#include "support/SampleConfig.h"
 #include "support/TempDir.h"
 #include "suite/IniSuite.h"
 #include "suite/SuiteFactory.h"
@@ -34,14 +35,7 @@ public:
             QDir().mkpath(QFileInfo(to).absolutePath());
             QFile::copy(from, to);
         }
-        dir_.write(QStringLiteral("Corvane.ini"),
-                   QStringLiteral("[ServerSettings]\nDefaultServer=%1server/\nCurrentServer=%1server/\n"
-                                  "[FavoritesFolder]\nLocation=%1favorites/\n"
-                                  "[SettingsStore]\nClientPath=%1client/\n"
-                                  "[System]\nDirectory=%1system/\n"
-                                  "[DriveRoots]\nD=%1cd\n[DriveTypes]\nD=CD-ROM drive\n")
-                       .arg(root())
-                       .toUtf8());
+        dir_.write(QStringLiteral("Corvane.ini"), sampleConfig(root()));
         factory_.emplace(suite::iniSuiteFactory(ini()));
     }
 

@@ -218,14 +218,4 @@ TEST_F(JsonSummaryTest, AnErrorReportedByTheVerifyHandlerIsTheErrorOutcome)
     EXPECT_EQ(shown.last()[QLatin1String("title")].toString(), QStringLiteral("ctlClientTab::cmdVerify _Click"));
 }
 
-TEST(JsonSummaryCommandLine, JsonBelongsToVerify)
-{
-    EXPECT_TRUE(CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("verify"), QStringLiteral("--json")}).json());
-    EXPECT_FALSE(CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("verify")}).json());
-    const CommandLine other = CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("server"),
-                                                  QStringLiteral("show"), QStringLiteral("--json")});
-    EXPECT_FALSE(other.ok());
-    EXPECT_TRUE(other.error().contains(QLatin1String("belongs to the verify command"))) << other.error().toStdString();
-}
-
 }  // namespace

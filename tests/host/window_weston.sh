@@ -52,8 +52,7 @@ suite() {
     mkdir -p "$dir"
     cp -R "$sample/." "$dir/"
     export QX_SUITE_CONFIG=$dir/Corvane.ini
-    printf '[ServerSettings]\nDefaultServer=%s/server/\nCurrentServer=%s/server/\n[FavoritesFolder]\nLocation=%s/favorites/\n[SettingsStore]\nClientPath=%s/client/\n[System]\nDirectory=%s/system/\n[DriveRoots]\nD=%s/cd\n[DriveTypes]\nD=CD-ROM drive\n' \
-        "$dir" "$dir" "$dir" "$dir" "$dir" "$dir" >"$QX_SUITE_CONFIG"
+    qx_sample_config "$dir" >"$QX_SUITE_CONFIG"
     suite_dir=$dir
 }
 

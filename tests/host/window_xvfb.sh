@@ -18,6 +18,7 @@ set -euo pipefail
 qx_admin=$1
 sample=$2
 xvfb_run=${3:-}
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 
 if [ "${4:-}" != --inside ]; then
     missing=()
@@ -64,21 +65,7 @@ suite() {
     mkdir -p "$dir"
     cp -R "$sample/." "$dir/"
     export QX_SUITE_CONFIG=$dir/Corvane.ini
-    cat >"$QX_SUITE_CONFIG" <<INI
-[ServerSettings]
-DefaultServer=$dir/server/
-CurrentServer=$dir/server/
-[FavoritesFolder]
-Location=$dir/favorites/
-[SettingsStore]
-ClientPath=$dir/client/
-[System]
-Directory=$dir/system/
-[DriveRoots]
-D=$dir/cd
-[DriveTypes]
-D=CD-ROM drive
-INI
+    qx_sample_config "$dir" >"$QX_SUITE_CONFIG"
     suite_dir=$dir
 }
 

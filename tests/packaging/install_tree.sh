@@ -40,17 +40,7 @@ version=$("$qx_admin" --version) || fail "qx-admin --version exited with $?"
 suite=$scratch/suite
 cp -R "$usr/share/qx-admin/sample" "$suite"
 export QX_SUITE_CONFIG=$suite/Corvane.ini
-cat >"$QX_SUITE_CONFIG" <<INI
-[ServerSettings]
-DefaultServer=$suite/server/
-CurrentServer=$suite/server/
-[FavoritesFolder]
-Location=$suite/favorites/
-[SettingsStore]
-ClientPath=$suite/client/
-[System]
-Directory=$suite/system/
-INI
+qx_sample_config "$suite" >"$QX_SUITE_CONFIG"
 report=$(env -u QT_QPA_PLATFORM "$qx_admin" verify 2>"$scratch/verify.err")
 rc=$?
 if [ "$rc" -ne 0 ] || [[ $report != "$suite/favorites/Verification_Report/"*.html ]] || [ ! -s "$report" ]; then

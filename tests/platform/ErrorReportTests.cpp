@@ -15,56 +15,83 @@
 namespace qx {
 namespace {
 
-TEST(ErrorReport, ReporterVariantsComposeSinkAndBox)
+// Each way of showing an error, called on the Reporter and bound to a procedure's title
+// as the form reportErrors takes: either way one box, and its text left in the sink.
+TEST(ErrorReport, EachFormShowsOneBoxAndLeavesItsTextInTheSink)
 {
     const Error cannotCreate(err::CannotCreateObject, classicDescription(err::CannotCreateObject));
     const Error appDefined(err::ObjectErrorBase + 1021, QStringLiteral("Could not open the file.:: /x.xsl"));
+    using Form = std::function<void(const Error&)>;
 
     struct Case {
         const char* name;
-        std::function<void(Reporter&)> call;
+        Error error;
+        std::function<void(const Reporter&, const Error&)> call;
+        std::function<Form(const Reporter&)> bound;
         QString text;
         QString title;
         BoxIcon icon;
     };
+    const QString cd = QStringLiteral("ctlClientTab optButCD_Click");
+    const QString transform = QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML");
+    const QString ok = QStringLiteral("frmServerBrowse cmdOK_Click");
+    const QString init = QStringLiteral("CVerifyUserFav::Class_Initialize()");
+    const QString drive = QStringLiteral("frmServerBrowse dlbDrive_Change");
+    const QString check = QStringLiteral("CVerifyUserFav::CheckReportXmlFile");
+    const QString lead = QStringLiteral("Lead");
     const std::vector<Case> cases{
-        {"string-table text",
-         [&](Reporter& r) { r.report(1004, QStringLiteral("ctlClientTab optButCD_Click"), cannotCreate); },
-         QStringLiteral("Error in Browsing CD ROM 429: ActiveX component can't create object"),
-         QStringLiteral("ctlClientTab optButCD_Click"), BoxIcon::Information},
-        {"negative number keeps its sign",
-         [&](Reporter& r) { r.report(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"), appDefined); },
+        {"string-table text", cannotCreate, [&](const Reporter& r, const Error& e) { r.report(1004, cd, e); },
+         [&](const Reporter& r) -> Form { return r.withText(1004, cd); },
+         QStringLiteral("Error in Browsing CD ROM 429: ActiveX component can't create object"), cd,
+         BoxIcon::Information},
+        {"negative number keeps its sign", appDefined,
+         [&](const Reporter& r, const Error& e) { r.report(1015, transform, e); },
+         [&](const Reporter& r) -> Form { return r.withText(1015, transform); },
          QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: /x.xsl"),
-         QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"), BoxIcon::Information},
-        {"bare, with the leading blank",
-         [&](Reporter& r) { r.reportBare(QStringLiteral("frmServerBrowse cmdOK_Click"), cannotCreate); },
-         QStringLiteral(" 429: ActiveX component can't create object"),
-         QStringLiteral("frmServerBrowse cmdOK_Click"), BoxIcon::Information},
-        {"number only, critical",
-         [&](Reporter& r) { r.reportNumber(QStringLiteral("CVerifyUserFav::Class_Initialize()"), cannotCreate, BoxIcon::Critical); },
-         QStringLiteral("429: ActiveX component can't create object"),
-         QStringLiteral("CVerifyUserFav::Class_Initialize()"), BoxIcon::Critical},
-        {"description only",
-         [&](Reporter& r) { r.reportDescription(QStringLiteral("frmServerBrowse dlbDrive_Change"), classicError(err::DeviceUnavailable)); },
-         QStringLiteral("Device unavailable"),
-         QStringLiteral("frmServerBrowse dlbDrive_Change"), BoxIcon::Information},
-        {"lead",
-         [&](Reporter& r) { r.reportLead(QStringLiteral("Lead"), QString(), classicError(err::PathNotFound)); },
-         QStringLiteral("Lead: Path not found"), QStringLiteral("DE_VERArivurERE"), BoxIcon::Information},
+         transform, BoxIcon::Information},
+        {"bare, with the leading blank", cannotCreate, [&](const Reporter& r, const Error& e) { r.reportBare(ok, e); },
+         [&](const Reporter& r) -> Form { return r.bare(ok); },
+         QStringLiteral(" 429: ActiveX component can't create object"), ok, BoxIcon::Information},
+        {"number only, critical", cannotCreate,
+         [&](const Reporter& r, const Error& e) { r.reportNumber(init, e, BoxIcon::Critical); },
+         [&](const Reporter& r) -> Form { return r.numberOnly(init, BoxIcon::Critical); },
+         QStringLiteral("429: ActiveX component can't create object"), init, BoxIcon::Critical},
+        {"description only", classicError(err::DeviceUnavailable),
+         [&](const Reporter& r, const Error& e) { r.reportDescription(drive, e); },
+         [&](const Reporter& r) -> Form { return r.descriptionOnly(drive); }, QStringLiteral("Device unavailable"),
+         drive, BoxIcon::Information},
+        {"lead", classicError(err::PathNotFound), [&](const Reporter& r, const Error& e) { r.reportLead(lead, check, e); },
+         [&](const Reporter& r) -> Form { return r.withLead(lead, check); }, QStringLiteral("Lead: Path not found"),
+         check, BoxIcon::Information},
+        {"lead without a title", classicError(err::PathNotFound),
+         [&](const Reporter& r, const Error& e) { r.reportLead(lead, QString(), e); },
+         [&](const Reporter& r) -> Form { return r.withLead(lead, QString()); }, QStringLiteral("Lead: Path not found"),
+         QStringLiteral("DE_VERArivurERE"), BoxIcon::Information},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScriptedMessageBoxes boxes;
-        QString errMsg = QStringLiteral("stale");
-        Reporter reporter(boxes, errMsg);
-        c.call(reporter);
-        ASSERT_EQ(boxes.boxes().size(), 1);
-        const auto& box = boxes.boxes().first();
-        EXPECT_EQ(errMsg, c.text);
-        EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.title, c.title);
-        EXPECT_EQ(box.icon, c.icon);
-        EXPECT_EQ(box.buttons, BoxButtons::Ok);
+        for (const bool bound : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bound ? ", bound for reportErrors" : ", called on the Reporter"));
+            ScriptedMessageBoxes boxes;
+            QString errMsg = QStringLiteral("stale");
+            const Reporter reporter(boxes, errMsg);
+            if (bound) {
+                int steps = 0;
+                EXPECT_FALSE(reportErrors(c.bound(reporter), [&] {
+                    ++steps;
+                    throw c.error;
+                }));
+                EXPECT_EQ(steps, 1);
+            } else {
+                c.call(reporter, c.error);
+            }
+            ASSERT_EQ(boxes.boxes().size(), 1);
+            const auto& box = boxes.boxes().first();
+            EXPECT_EQ(errMsg, c.text);
+            EXPECT_EQ(box.text, c.text);
+            EXPECT_EQ(box.title, c.title);
+            EXPECT_EQ(box.icon, c.icon);
+            EXPECT_EQ(box.buttons, BoxButtons::Ok);
+        }
     }
 }
 
@@ -86,53 +113,12 @@ TEST(ErrorReport, ComposeAndPassOn)
     EXPECT_EQ(after, 1);
 }
 
-// The handlings as helpers around a procedure's body. The bound forms show what their
-// Reporter twins show.
-TEST(ErrorReport, ReportErrorsShowsTheFormAndGoesOnAfterTheBody)
+// Report as a helper around a procedure's body: the procedure goes on after the body.
+TEST(ErrorReport, ReportErrorsHandsOnWhatTheBodyGives)
 {
     ScriptedMessageBoxes boxes;
     QString errMsg;
     const Reporter reporter(boxes, errMsg);
-    const Error notFound = classicError(err::PathNotFound);
-    struct Case {
-        const char* name;
-        std::function<void(const Error&)> form;
-        QString text;
-        QString title;
-        BoxIcon icon;
-    };
-    const std::vector<Case> cases{
-        {"string-table text", reporter.withText(1004, QStringLiteral("ctlClientTab optButCD_Click")),
-         QStringLiteral("Error in Browsing CD ROM 76: Path not found"), QStringLiteral("ctlClientTab optButCD_Click"),
-         BoxIcon::Information},
-        {"bare", reporter.bare(QStringLiteral("frmServerBrowse cmdOK_Click")), QStringLiteral(" 76: Path not found"),
-         QStringLiteral("frmServerBrowse cmdOK_Click"), BoxIcon::Information},
-        {"number only", reporter.numberOnly(QStringLiteral("CVerifyUserFav::AppendBackSlash()"), BoxIcon::Critical),
-         QStringLiteral("76: Path not found"), QStringLiteral("CVerifyUserFav::AppendBackSlash()"), BoxIcon::Critical},
-        {"description only", reporter.descriptionOnly(QStringLiteral("frmServerBrowse dlbDrive_Change")),
-         QStringLiteral("Path not found"), QStringLiteral("frmServerBrowse dlbDrive_Change"), BoxIcon::Information},
-        {"lead", reporter.withLead(QStringLiteral("Lead"), QStringLiteral("CVerifyUserFav::CheckReportXmlFile")),
-         QStringLiteral("Lead: Path not found"), QStringLiteral("CVerifyUserFav::CheckReportXmlFile"),
-         BoxIcon::Information},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        boxes.clear();
-        int steps = 0;
-        EXPECT_FALSE(reportErrors(c.form, [&] {
-            ++steps;
-            throw notFound;
-        }));
-        EXPECT_EQ(steps, 1);
-        ASSERT_EQ(boxes.boxes().size(), 1);
-        const auto& box = boxes.boxes().first();
-        EXPECT_EQ(box.text, c.text);
-        EXPECT_EQ(box.title, c.title);
-        EXPECT_EQ(box.icon, c.icon);
-        EXPECT_EQ(errMsg, c.text);
-    }
-
-    boxes.clear();
     EXPECT_TRUE(reportErrors(reporter.bare(QStringLiteral("t")), [] {}));
     // A body with a result hands it on; after an error there is none, and the procedure
     // gives its neutral result.

@@ -5,6 +5,7 @@
 
 #include "support/BytesRead.h"
 #include "support/ErrorNumber.h"
+#include "support/Permissions.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -12,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
+#include <functional>
 
 using qx::test::errorNumberOf;
 
@@ -191,35 +192,53 @@ TEST(FileSystem, FolderAndFileErrors)
 {
     test::TempDir dir;
     const FileSystem fs;
-    const QString locked = dir.mkdir(QStringLiteral("locked"));
-    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const bool root = ::geteuid() == 0;  // permissions do not bind root
 
     fs.CreateFolder(dir.file(QStringLiteral("new")));
     EXPECT_TRUE(fs.FolderExists(dir.file(QStringLiteral("new"))));
     EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(dir.file(QStringLiteral("new"))); }), 58);
     EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(dir.file(QStringLiteral("missing/child"))); }), err::PathNotFound);
-    if (!root) {
-        EXPECT_EQ(errorNumberOf([&] { fs.CreateFolder(locked + QStringLiteral("/child")); }), err::PermissionDenied);
-    }
 
     const QString text = dir.file(QStringLiteral("new/report.html"));
     fs.CreateTextFile(text, "first");
     fs.CreateTextFile(text, "second");
     EXPECT_EQ(fs.ReadAll(text), QByteArray("second"));
     EXPECT_EQ(errorNumberOf([&] { fs.CreateTextFile(dir.file(QStringLiteral("missing/a.txt")), "x"); }), err::PathNotFound);
-    if (!root) {
-        EXPECT_EQ(errorNumberOf([&] { fs.CreateTextFile(locked + QStringLiteral("/a.txt"), "x"); }), err::PermissionDenied);
-    }
 
     const QString empty = dir.write(QStringLiteral("empty.txt"), QByteArray());
-    const QString unreadable = dir.write(QStringLiteral("secret.txt"), "s");
-    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
     EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(empty); }), err::InputPastEndOfFile);
     EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(dir.file(QStringLiteral("nope.txt"))); }), err::FileNotFound);
-    if (!root) {
-        EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(unreadable); }), err::PermissionDenied);
+}
+
+// A folder the user may not write and a file they may not read: 70, naming the place.
+TEST(FileSystemPermissions, LockedFolderAndUnreadableFileAreDenied)
+{
+    if (!test::permissionsBind())
+        GTEST_SKIP() << test::kPermissionsRunAsUser;
+    test::TempDir dir;
+    const FileSystem fs;
+    const QString locked = dir.mkdir(QStringLiteral("locked"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QString unreadable = dir.write(QStringLiteral("secret.txt"), "s");
+    QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+
+    const struct {
+        const char* name;
+        std::function<void()> statement;
+        QString path;
+    } cases[] = {
+        {"a folder in a locked folder", [&] { fs.CreateFolder(locked + QStringLiteral("/child")); },
+         locked + QStringLiteral("/child")},
+        {"a file in a locked folder", [&] { fs.CreateTextFile(locked + QStringLiteral("/a.txt"), "x"); },
+         locked + QStringLiteral("/a.txt")},
+        {"an unreadable file", [&] { fs.ReadAll(unreadable); }, unreadable},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString description;
+        EXPECT_EQ(errorNumberOf(c.statement, &description), err::PermissionDenied);
+        EXPECT_EQ(description, classicDescription(err::PermissionDenied) + QStringLiteral(": ") + c.path);
     }
+    EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -3,13 +3,13 @@
 
 #include "support/BytesRead.h"
 #include "support/ErrorNumber.h"
+#include "support/Permissions.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 using qx::test::errorNumberOf;
 
@@ -189,7 +189,7 @@ TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
     EXPECT_TRUE(doc.refusal().startsWith(QStringLiteral("the file is larger than")));
     EXPECT_TRUE(doc.load(goodPath));
 
-    // A missing or malformed file is no refusal: it fails as before.
+    // A missing or malformed file is no refusal: the load fails with the refusal empty.
     EXPECT_FALSE(doc.load(dir.file(QStringLiteral("missing.xml"))));
     EXPECT_TRUE(doc.refusal().isEmpty());
     EXPECT_FALSE(doc.load(dir.write(QStringLiteral("bad.xml"), "<a><b></a>")));
@@ -335,15 +335,6 @@ TEST(Xml, BuildEditAndSaveAtomically)
     EXPECT_EQ(again.selectSingleNode(QStringLiteral("/Root/Name")).text(), QStringLiteral("new"));
     EXPECT_EQ(again.sourcePath(), path);
 
-    // A failed save leaves the old file whole.
-    const QString lockedDir = dir.mkdir(QStringLiteral("locked"));
-    const QString kept = dir.write(QStringLiteral("locked/kept.xml"), "<Old/>");
-    QFile::setPermissions(lockedDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (::geteuid() != 0) {
-        EXPECT_EQ(errorNumberOf([&] { doc.save(kept); }), err::PermissionDenied);
-        EXPECT_EQ(test::TempDir::read(kept), QByteArray("<Old/>"));
-    }
-    QFile::setPermissions(lockedDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(errorNumberOf([&] { doc.save(dir.file(QStringLiteral("missing/out.xml"))); }), err::PathNotFound);
     EXPECT_EQ(errorNumberOf([&] { doc.save(dir.path()); }), err::PathFileAccessError);
 
@@ -355,6 +346,27 @@ TEST(Xml, BuildEditAndSaveAtomically)
     doc.save(path);
     EXPECT_TRUE(old.readAll().contains("QX_Link"));
     EXPECT_TRUE(test::TempDir::read(path).contains("<Replaced/>"));
+}
+
+// A save into a folder the user may not write fails saying so and leaves the old file
+// whole, with nothing beside it.
+TEST(XmlPermissions, ASaveIntoALockedFolderKeepsTheOldFile)
+{
+    if (!test::permissionsBind())
+        GTEST_SKIP() << test::kPermissionsRunAsUser;
+    test::TempDir dir;
+    Document doc;
+    ASSERT_TRUE(doc.loadXml("<Root><Name>new</Name></Root>"));
+    const QString lockedDir = dir.mkdir(QStringLiteral("locked"));
+    const QString kept = dir.write(QStringLiteral("locked/kept.xml"), "<Old/>");
+    QFile::setPermissions(lockedDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    QString description;
+    EXPECT_EQ(errorNumberOf([&] { doc.save(kept); }, &description), err::PermissionDenied);
+    EXPECT_EQ(description, classicDescription(err::PermissionDenied) + QStringLiteral(": ") + kept);
+    EXPECT_EQ(test::TempDir::read(kept), QByteArray("<Old/>"));
+    EXPECT_EQ(QDir(lockedDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("kept.xml")});
+    QFile::setPermissions(lockedDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST(Xml, TextElementsInOneStepAreTheThreeStepOnes)

@@ -1,5 +1,7 @@
 # Shared by the shell tests (sourced, not run): a scratch folder removed on exit, failures
-# counted by `fail`, and `require` to skip (CTest's code 77) where a tool is not installed.
+# counted by `fail`, `require` to skip (CTest's code 77) where a tool is not installed, and
+# the scripts' helpers (scripts/common.sh), qx_sample_config among them.
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/common.sh"
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 failures=0

@@ -10,12 +10,12 @@ class LookAheadTest : public CVerifyUserFavTest {
 protected:
     // Favourites of every kind of entry: books whose headings mix the reference types,
     // stop half-way or hold a comment; links, missing files, names in another case,
-    // the same target twice.
+    // the same target twice, a book whose file is gone; books and links interleaved, as
+    // the tests ahead run on from one entry into the next.
     void writeFavourites()
     {
         state->completeFilePathPrefix = server;
-        // Books one after another (each read while the one before is walked), then links.
-        QByteArray books, links;
+        QByteArray entries;
         for (int b = 0; b < 3; ++b) {
             const QByteArray id = QByteArray::number(b);
             QByteArray headings;
@@ -32,15 +32,17 @@ protected:
                     headings += heading("H1", "Untyped", "pages\\p1_1.htm", {}, QByteArray());
             }
             writeFav(QStringLiteral("book%1.xml").arg(b), bookFile("Book " + id, "htm", "pages\\p" + id + "_0.htm", headings));
-            books += bookEntry("Book " + id, "book" + id + ".xml", "B" + id);
+            entries += bookEntry("Book " + id, "book" + id + ".xml", "B" + id);
+            if (b == 1)
+                entries += bookEntry("Gone", "gone.xml", "G");
             for (int l = 0; l < 40; ++l) {
                 const QByteArray n = id + "_" + QByteArray::number(l);
-                links += linkEntry("Link " + n, l % 2 ? "FullLink" : "htm",
+                entries += linkEntry("Link " + n, l % 2 ? "FullLink" : "htm",
                                      l % 2 ? "Docs\\S" + n + ".HTM" : "pages\\p" + n + ".htm");
             }
         }
         writeFav(QStringLiteral("R.xml"), bookFile("User Favorites Verification Reports", "htm", "r.htm", {}));
-        writeToc(books + links + bookEntry("User Favorites Verification Reports", "R.xml", "REP"));
+        writeToc(entries + bookEntry("User Favorites Verification Reports", "R.xml", "REP"));
     }
 
     struct Run {
@@ -73,6 +75,7 @@ TEST_F(LookAheadTest, ARunWithTestsInFlightIsTheRunOfOneTestAtATime)
     for (const ReportEntry& e : alone.entries)
         bad += e.status == QLatin1String("Bad");
     ASSERT_GT(bad, 10);
+    ASSERT_TRUE(alone.boxes.join(QLatin1Char('\n')).contains(QLatin1String("gone.xml"))) << alone.boxes.join(QLatin1Char('\n')).toStdString();
     for (const int inFlight : {2, 16}) {
         SCOPED_TRACE(inFlight);
         const Run together = runWith(inFlight);

@@ -1,8 +1,7 @@
 #include "VerifyFixture.h"
+#include "support/Permissions.h"
 
 #include <QSaveFile>
-
-#include <unistd.h>
 
 namespace {
 
@@ -346,19 +345,29 @@ TEST_F(CVerifyUserFavTest, MissingViewerIsReportedUnder1019)
     EXPECT_TRUE(boxes.boxes()[1].text.startsWith(QStringLiteral("Error in launching the QX Delivery Engine 53: ")));
 }
 
-TEST_F(CVerifyUserFavTest, ReadOnlyFavouritesFolderKeepsTheFavouritesFile)
+class CVerifyUserFavPermissions : public CVerifyUserFavTest {};
+
+// Favourites the user may not write: the run says that it cannot file its report, and
+// the favourites file stays as it was.
+TEST_F(CVerifyUserFavPermissions, ReadOnlyFavouritesFolderIsReportedAndKeepsTheFavouritesFile)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind the superuser";
+    if (!qx::test::permissionsBind())
+        GTEST_SKIP() << qx::test::kPermissionsRunAsUser;
     const QString tocPath = writeToc(linkEntry("Good", "htm", "good.htm"));
     QDir().mkpath(fav + QStringLiteral("Verification_Report"));
     const QByteArray before = qx::test::TempDir::read(tocPath);
     state->onAddNodeToFav = {};  // a store that cannot write either
     QFile::setPermissions(fav, QFile::ReadOwner | QFile::ExeOwner);
     auto engine = make();
-    run(*engine);
+    const bool produced = run(*engine);
     QFile::setPermissions(fav, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(produced);
+    ASSERT_EQ(boxTitles(), QStringList{QStringLiteral("CVerifyUserFav::AddVerifReporttoFav")});
+    const QString text = boxes.boxes()[0].text;
+    EXPECT_TRUE(text.startsWith(qx::LoadResString(1016) + QStringLiteral(" 70: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(fav.chopped(1))) << text.toStdString();
     EXPECT_EQ(qx::test::TempDir::read(tocPath), before);
+    EXPECT_TRUE(state->storeCalls.isEmpty());
 }
 
 TEST_F(CVerifyUserFavTest, SampleStyleSheetPutsTotalsAndBadLinksFirst)

@@ -1,8 +1,7 @@
 #include "VerifyFixture.h"
+#include "support/Permissions.h"
 
 #include <cstdlib>
-
-#include <unistd.h>
 
 namespace {
 
@@ -205,83 +204,109 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"good.htm", "x"}}, false, {}, {kWalk}, 0}),
     [](const ::testing::TestParamInfo<WalkCase>& test) { return std::string(test.param.name); });
 
-TEST_F(CVerifyUserFavTest, WalkErrorsNameTheirCause)
+struct WalkErrorCase {
+    const char* name;
+    QByteArray entries;
+    long number;
+};
+
+class WalkError : public CVerifyUserFavTest, public ::testing::WithParamInterface<WalkErrorCase> {};
+
+TEST_P(WalkError, NamesItsCause)
 {
-    const struct {
-        QByteArray entries;
-        long number;
-    } cases[] = {
-        {linkEntry("Good", "htm", "good.htm") + "<Book><Book_File type=\"htm\">a.htm</Book_File></Book>",
-         qx::err::ObjectVariableNotSet},
-        {"<!-- note -->" + linkEntry("Good", "htm", "good.htm"), qx::err::TypeMismatch},
-    };
-    for (const auto& c : cases) {
-        writeToc(c.entries);
-        boxes.clear();
-        auto engine = make();
-        EXPECT_FALSE(run(*engine));
-        ASSERT_EQ(boxes.boxes().size(), 1);
-        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in user favorites verification ") +
-                                             QString::number(c.number) + QStringLiteral(": ") +
-                                             qx::classicDescription(c.number));
-        EXPECT_EQ(boxes.boxes()[0].icon, qx::BoxIcon::Information);
-    }
+    const WalkErrorCase& c = GetParam();
+    writeToc(c.entries);
+    auto engine = make();
+    EXPECT_FALSE(run(*engine));
+    ASSERT_EQ(boxes.boxes().size(), 1);
+    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in user favorites verification ") +
+                                         QString::number(c.number) + QStringLiteral(": ") +
+                                         qx::classicDescription(c.number));
+    EXPECT_EQ(boxes.boxes()[0].icon, qx::BoxIcon::Information);
 }
 
-TEST_F(CVerifyUserFavTest, BrokenFavouritesFilesEndTheWalkAndStayAsTheyWere)
+INSTANTIATE_TEST_SUITE_P(
+    CVerifyUserFavTest, WalkError,
+    ::testing::Values(WalkErrorCase{"EntryWithoutBookName",
+                                    CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm") +
+                                        "<Book><Book_File type=\"htm\">a.htm</Book_File></Book>",
+                                    qx::err::ObjectVariableNotSet},
+                      WalkErrorCase{"CommentFirst",
+                                    "<!-- note -->" + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
+                                    qx::err::TypeMismatch}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+struct BrokenFavouritesCase {
+    const char* name;
+    QByteArray toc;
+};
+
+class BrokenFavourites : public CVerifyUserFavTest, public ::testing::WithParamInterface<BrokenFavouritesCase> {};
+
+TEST_P(BrokenFavourites, EndTheWalkAndStayAsTheyWere)
 {
-    const QByteArray cases[] = {
-        "<QX_Master><QX_Books><Book><Book_Name>a</Book_Name>",          // truncated
-        "",                                                               // empty
-        "<QX_Master><Books/></QX_Master>",                                // no QX_Books
-        "<?xml version=\"1.0\"?><!DOCTYPE QX_Master SYSTEM \"file:///etc/passwd\"><QX_Master/>",
-    };
-    for (const QByteArray& toc : cases) {
-        writeFav(QStringLiteral("QX_TOC.xml"), toc);
-        boxes.clear();
-        percents.clear();
-        auto engine = make();
-        ASSERT_TRUE(engine->hasTocDocument());
-        EXPECT_FALSE(run(*engine)) << toc.toStdString();
-        EXPECT_EQ(boxTitles(), QStringList{kWalk}) << toc.toStdString();
-        EXPECT_TRUE(percents.empty());
-        EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
-    }
+    const QByteArray& toc = GetParam().toc;
+    writeFav(QStringLiteral("QX_TOC.xml"), toc);
+    auto engine = make();
+    ASSERT_TRUE(engine->hasTocDocument());
+    EXPECT_FALSE(run(*engine));
+    EXPECT_EQ(boxTitles(), QStringList{kWalk});
+    EXPECT_TRUE(percents.empty());
+    EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
 }
 
-// A book file that gives no document names itself and the reason in the box.
-TEST_F(CVerifyUserFavTest, BookFilesThatCannotBeReadSayWhichAndWhy)
+INSTANTIATE_TEST_SUITE_P(
+    CVerifyUserFavTest, BrokenFavourites,
+    ::testing::Values(BrokenFavouritesCase{"Truncated", "<QX_Master><QX_Books><Book><Book_Name>a</Book_Name>"},
+                      BrokenFavouritesCase{"Empty", ""},
+                      BrokenFavouritesCase{"NoQxBooks", "<QX_Master><Books/></QX_Master>"},
+                      BrokenFavouritesCase{"ExternalDocumentType",
+                                           "<?xml version=\"1.0\"?><!DOCTYPE QX_Master SYSTEM "
+                                           "\"file:///etc/passwd\"><QX_Master/>"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A book file that gives no document names itself and the reason in the box; the run
+// goes on to its report (the final box).
+struct UnreadableBookCase {
+    const char* name;
+    const char* file;
+    QByteArray content;  // null: no file
+    QFile::Permissions permissions;
+    QString why;
+};
+
+class UnreadableBookFile : public CVerifyUserFavTest, public ::testing::WithParamInterface<UnreadableBookCase> {};
+
+TEST_P(UnreadableBookFile, SaysWhichAndWhy)
 {
-    const struct {
-        const char* file;
-        QByteArray content;  // null: no file
-        QFile::Permissions permissions;
-        QString why;
-    } cases[] = {
-        {"lost.xml", QByteArray(), {}, QStringLiteral("file not found")},
-        {"cut.xml", "<Book_Master><Book>", QFile::ReadOwner | QFile::WriteOwner,
-         QStringLiteral("line 1: Premature end of data in tag Book line 1")},
-        {"locked.xml", "<Book_Master/>", QFile::WriteOwner, QStringLiteral("permission denied")},
-    };
-    for (const auto& c : cases) {
-        const QString file = QString::fromLatin1(c.file);
-        if (c.permissions == QFile::WriteOwner && ::geteuid() == 0)
-            continue;  // permissions do not bind the superuser
-        SCOPED_TRACE(c.file);
-        writeToc(bookEntry("Book", c.file));
-        if (!c.content.isNull())
-            QFile::setPermissions(writeFav(file, c.content), c.permissions);
-        boxes.clear();
-        auto engine = make();
-        EXPECT_TRUE(run(*engine));
-        ASSERT_EQ(boxTitles(), QStringList({kBook, kFinal}));
-        const QString text = boxes.boxes()[0].text;
-        EXPECT_TRUE(text.startsWith(QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block "
-                                                   "variable not set: ") +
-                                    fav + file + QStringLiteral(": ") + c.why))
-            << text.toStdString();
-    }
+    const UnreadableBookCase& c = GetParam();
+    if (!(c.permissions & QFile::ReadOwner) && !c.content.isNull() && !qx::test::permissionsBind())
+        GTEST_SKIP() << qx::test::kPermissionsRunAsUser;
+    const QString file = QString::fromLatin1(c.file);
+    writeToc(bookEntry("Book", c.file));
+    if (!c.content.isNull())
+        QFile::setPermissions(writeFav(file, c.content), c.permissions);
+    auto engine = make();
+    EXPECT_TRUE(run(*engine));
+    ASSERT_EQ(boxTitles(), QStringList({kBook, kFinal}));
+    const QString text = boxes.boxes()[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block "
+                                               "variable not set: ") +
+                                fav + file + QStringLiteral(": ") + c.why))
+        << text.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CVerifyUserFavTest, UnreadableBookFile,
+    ::testing::Values(UnreadableBookCase{"Lost", "lost.xml", QByteArray(), {}, QStringLiteral("file not found")},
+                      UnreadableBookCase{"Cut", "cut.xml", "<Book_Master><Book>", QFile::ReadOwner | QFile::WriteOwner,
+                                         QStringLiteral("line 1: Premature end of data in tag Book line 1")}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(CVerifyUserFavPermissions, UnreadableBookFile,
+                         ::testing::Values(UnreadableBookCase{"Locked", "locked.xml", "<Book_Master/>", QFile::WriteOwner,
+                                                              QStringLiteral("permission denied")}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // Favourites and book files may use `&nbsp;` and its like; a file that declares anything
 // else, or is over the size limit, ends in the box the text gives it (number 91 of a

@@ -4,6 +4,7 @@
 // style sheet), the message boxes are scripted and answer No to viewing the report.
 // A run may refuse any input, but a run that succeeds leaves favourites that load again.
 #include "../FuzzCheck.h"
+#include "support/SampleConfig.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "platform/Xml.h"
 #include "suite/IniSuite.h"
@@ -58,12 +59,10 @@ struct Scene {
         QDir().mkpath(top + QStringLiteral("client/bin"));
         // The server doubles as drive D:, so that links naming a drive resolve too.
         const QString config = top + QStringLiteral("Corvane.ini");
-        writeFile(config, QStringLiteral("[ServerSettings]\nDefaultServer=%1server/\nCurrentServer=%1server/\n"
-                                         "[FavoritesFolder]\nLocation=%1fav/\n[SettingsStore]\nClientPath=%1client/\n"
-                                         "[SystemInfo]\nUserName=fuzz\n[System]\nDirectory=%1\n"
-                                         "[DriveRoots]\nD=%1server\n[DriveTypes]\nD=CD-ROM drive\n")
-                              .arg(top)
-                              .toUtf8());
+        writeFile(config, qx::test::sampleConfig(top, {QStringLiteral("FavoritesFolder/Location=") + fav,
+                                                       QStringLiteral("SystemInfo/UserName=fuzz"),
+                                                       QStringLiteral("System/Directory=") + top,
+                                                       QStringLiteral("DriveRoots/D=") + top + QStringLiteral("server")}));
         suite = std::make_unique<qx::suite::ScopedFactory>(qx::suite::iniSuiteFactory(config));
     }
 };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+// The names of the verification report's elements. The server's style sheet selects by
+// them, so they are the report's contract with every sheet in the field; whatever writes
+// or reads a report (its skeleton, the link entries of the walk, the check that a report
+// is complete, the JSON summary) takes them from here.
+//
+//   QX_VerifyReport
+//     QX_ReportHeading
+//       QX_ReportName, QX_UserName, QX_ReportDate, QX_ReportTime,
+//       QX_Date_Migration, QX_Categories
+//     QX_ReportLinks
+//       QX_Link (one per tested target)
+//         Link_Location, Link_Name, Link_Path, Status
+namespace qx::report {
+
+inline const QString kReport = QStringLiteral("QX_VerifyReport");
+
+inline const QString kHeading = QStringLiteral("QX_ReportHeading");
+inline const QString kReportName = QStringLiteral("QX_ReportName");
+inline const QString kUserName = QStringLiteral("QX_UserName");
+inline const QString kReportDate = QStringLiteral("QX_ReportDate");
+inline const QString kReportTime = QStringLiteral("QX_ReportTime");
+inline const QString kDateMigration = QStringLiteral("QX_Date_Migration");
+inline const QString kCategories = QStringLiteral("QX_Categories");
+
+inline const QString kLinks = QStringLiteral("QX_ReportLinks");
+inline const QString kLink = QStringLiteral("QX_Link");
+// Where the entry stands among the favourites ("Book-->Heading"), its name, the path of
+// the file tested as this machine shows it, and OK or Bad (strings 2008 and 2009).
+inline const QString kLocation = QStringLiteral("Link_Location");
+inline const QString kName = QStringLiteral("Link_Name");
+inline const QString kPath = QStringLiteral("Link_Path");
+inline const QString kStatus = QStringLiteral("Status");
+
+// The entries' parent, selected from the document.
+inline const QString kLinksXPath = QLatin1Char('/') + kReport + QLatin1Char('/') + kLinks;
+
+}  // namespace qx::report

@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <memory>
 
@@ -90,7 +89,13 @@ constexpr char kUnknownBoot[] = "000000000000";
 QByteArray hiddenName(const QString& finalPath, const QByteArray& random)
 {
     const QFileInfo info(finalPath);
-    const QByteArray name = QFile::encodeName(info.fileName()).left(160);
+    QByteArray name = QFile::encodeName(info.fileName());
+    if (name.size() > 160) {
+        qsizetype cut = 160;
+        while (cut > 0 && (static_cast<unsigned char>(name.at(cut)) & 0xC0) == 0x80)
+            --cut;  // not inside a character
+        name.truncate(cut);
+    }
     return QFile::encodeName(info.absolutePath()) + "/." + name + ".qxtmp-" + QByteArray::number(::getpid()) + '-'
          + bootId() + '-' + random;
 }
@@ -189,7 +194,7 @@ void SaveFile::open()
         fd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (fd < 0)
             throw fileError(accessErrorNumber(errno, err::PathFileAccessError), path_);
-        temp_ = QFile::decodeName(pattern);
+        temp_ = pattern;
     }
     fd_ = fd;
     // Held while the save lasts, and by whatever name the file has: the sign to another
@@ -246,7 +251,7 @@ void SaveFile::commit()
             cancel();
             throw fileError(writeErrorNumber(error), path_);
         }
-        if (::rename(QFile::encodeName(temp_).constData(), QFile::encodeName(path_).constData()) != 0)
+        if (::rename(temp_.constData(), QFile::encodeName(path_).constData()) != 0)
             fail(errno, err::PathFileAccessError);
         temp_.clear();
     }
@@ -273,11 +278,11 @@ void SaveFile::linkInPlace()
         for (int attempt = 0; temp_.isEmpty(); ++attempt) {
             const QByteArray hidden = hiddenName(path_, randomSuffix());
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, hidden.constData(), AT_SYMLINK_FOLLOW) == 0)
-                temp_ = QFile::decodeName(hidden);
+                temp_ = hidden;
             else if (errno != EEXIST || attempt == 100)
                 fail(errno, err::PathFileAccessError);
         }
-        if (::rename(QFile::encodeName(temp_).constData(), target.constData()) != 0)
+        if (::rename(temp_.constData(), target.constData()) != 0)
             fail(errno, err::PathFileAccessError);
         temp_.clear();
     }
@@ -289,7 +294,7 @@ void SaveFile::linkInPlace()
 void SaveFile::cancel()
 {
     if (!temp_.isEmpty()) {
-        ::unlink(QFile::encodeName(temp_).constData());
+        ::unlink(temp_.constData());
         temp_.clear();
     }
     if (fd_ >= 0) {

@@ -66,7 +66,7 @@ private:
     void linkInPlace();
 
     QString path_;
-    QString temp_;  // the hidden name of the new file, while it has one
+    QByteArray temp_;  // the hidden name of the new file (encoded), while it has one
     int fd_ = -1;
     bool unnamed_ = false;
     int writeError_ = 0;

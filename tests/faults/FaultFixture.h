@@ -3,6 +3,7 @@
 // Runs of qx-admin on a copy of the sample suite with IoFaultShim.c preloaded, and what
 // must hold after any of them.
 #include "platform/Xml.h"
+#include "support/SampleConfig.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -140,13 +141,7 @@ protected:
         QFile ini(shipped + QStringLiteral("Corvane.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         // Every path below the run's folder, which is where the copies are run.
-        ini.write(QStringLiteral("[ServerSettings]\nDefaultServer=%1server/\nCurrentServer=%1server/\n"
-                                 "[FavoritesFolder]\nLocation=%1favorites/\n"
-                                 "[SettingsStore]\nClientPath=%1client/\n"
-                                 "[System]\nDirectory=%1system/\n"
-                                 "[DriveRoots]\nD=%1cd\n[DriveTypes]\nD=CD-ROM drive\n")
-                      .arg(root)
-                      .toUtf8());
+        ini.write(sampleConfig(root));
     }
 
     // `qx-admin verify --json` on the copy in `root`, with the call `at` of `kind` struck

@@ -226,6 +226,26 @@ TEST(SaveFile, TheNewFileHasNoNameUntilItIsWhole)
     }
 }
 
+// A name near the longest a file system takes, in a script of several bytes a character,
+// is saved both ways, in place of a file and where there was none: the hidden name is cut
+// short, between characters.
+TEST(SaveFile, ALongNameInAnyScriptIsSavedBothWays)
+{
+    const QString name = QString(80, QChar(0x20AC)) + QStringLiteral(".xml");  // 244 bytes
+    for (const Way& way : kWays) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (replacing ? ", replacing a file" : ", a new file"));
+            test::TempDir dir;
+            if (replacing)
+                dir.write(name, "old");
+            const WayScope scope(way);
+            FileSystem().CreateTextFile(dir.file(name), "new");
+            EXPECT_EQ(test::TempDir::read(dir.file(name)), "new");
+            EXPECT_EQ(everything(dir.path()), QStringList{name});
+        }
+    }
+}
+
 // The hidden files that saves left in a folder are removed by the next save there when
 // the program that wrote them has ended (on this machine: its process is gone; from
 // another machine or boot: nobody has written to it for an hour), and a save's

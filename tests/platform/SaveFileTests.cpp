@@ -193,7 +193,7 @@ TEST(SaveFile, TheNewFileHasNoNameUntilItIsWhole)
             SCOPED_TRACE(std::string(way.name) + ", " + c.what + " at the final name");
             test::TempDir dir;
             if (!way.refuseUnnamed && !takesUnnamedFiles(dir.path()))
-                GTEST_SKIP() << "the temporary folder's file system takes no unnamed file";
+                continue;  // the temporary folder's file system takes none: the other way only
             c.before(dir);
             const QStringList there = everything(dir.path());
             const QString path = dir.file(QStringLiteral("QX_TOC.xml"));

@@ -7,7 +7,8 @@
 #   as_user.sh PROGRAM
 #
 # Any other user ran them in the program's own run already: then there is nothing to do.
-# Fails when a test fails or skips as nobody, or when nobody cannot run the program.
+# Fails when a test fails or skips as nobody; skipped itself (77) when nobody cannot run
+# the program.
 set -uo pipefail
 program=$1
 filter='*Permissions*'
@@ -33,8 +34,10 @@ as_nobody() {
         env HOME="$home" TMPDIR="$home" XDG_RUNTIME_DIR="$home" "$@"
 }
 if ! as_nobody test -x "$program"; then
-    echo "FAIL: user nobody cannot run $program: build in a folder that others may read"
-    exit 1
+    # A build inside a folder only its owner may enter (a home folder of mode 700): the
+    # test is reported as skipped, not passed, so the gap shows in CTest's summary.
+    echo "SKIP: user nobody cannot run $program: build in a folder that others may read"
+    exit 77
 fi
 out=$(as_nobody "$program" --gtest_filter="$filter" 2>&1)
 rc=$?

@@ -88,6 +88,12 @@ QString parentOf(const QString& hostPath)
 
 }  // namespace
 
+bool nothingAt(const QString& hostPath)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(hostPath).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
 FileSystem::FileSystem(DriveTable drives, qint64 readLimit)
     : drives_(std::move(drives)), readLimit_(readLimit), listings_(std::make_shared<FolderListings>())
 {

@@ -86,6 +86,10 @@ public:
     // Why the last load refused a document that could be read (too large, a declaration
     // or entity not allowed); empty when it was loaded, missing or merely malformed.
     QString refusal() const;
+    // Whether the last load failed on a file that is there and may be read, but could not
+    // be (a disk or a share failing): unlike a missing, refused or malformed file, it may
+    // read well the next time, and nothing may be made in its place.
+    bool readFailed() const;
 
     bool isEmpty() const;  // no document element
     // Saves atomically; raises (75 / 70 / 76) when the file cannot be written.

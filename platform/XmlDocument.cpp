@@ -66,6 +66,7 @@ bool Document::load(const QString& path, const ReadLimits& limits)
 {
     d_->error.clear();
     d_->refusal.clear();
+    d_->readFailed = false;
     d_->path.clear();
     d_->fresh();
     bool opened = false;
@@ -76,6 +77,7 @@ bool Document::load(const QString& path, const ReadLimits& limits)
         d_->error = !info.exists()      ? QStringLiteral("file not found")
                     : !info.isReadable() ? QStringLiteral("permission denied")
                                          : QStringLiteral("the file cannot be read");
+        d_->readFailed = info.isFile() && info.isReadable();
         return false;
     }
     if (!parsed)
@@ -96,6 +98,8 @@ bool Document::loadXml(const QByteArray& xml)
 QString Document::parseError() const { return d_->error; }
 
 QString Document::refusal() const { return d_->refusal; }
+
+bool Document::readFailed() const { return d_->readFailed; }
 
 bool Document::isEmpty() const { return xmlDocGetRootElement(d_->doc.get()) == nullptr; }
 

@@ -37,6 +37,7 @@ struct ParseInput {
     qint64 limit = 0;  // 0: none (bytes in memory)
     qint64 offset = 0;
     bool tooLarge = false;
+    bool readFailed = false;  // the device refused a read: the file is there but cannot be read now
     const MemoryBudget* budget = nullptr;
 
     static int read(void* context, char* buffer, int length)
@@ -51,8 +52,10 @@ struct ParseInput {
             return int(n);
         }
         const qint64 n = in->device->read(buffer, length);
-        if (n < 0)
+        if (n < 0) {
+            in->readFailed = true;
             return -1;
+        }
         in->offset += n;
         if (in->limit > 0 && in->offset > in->limit) {
             in->tooLarge = true;
@@ -403,7 +406,14 @@ DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* open
     input.device = &file;
     input.size = size;
     input.limit = limit;
-    return parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict);
+    DocPtr doc = parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict);
+    // A read that failed halfway is the file's, not its text's: whatever was parsed of it
+    // is no document.
+    if (input.readFailed) {
+        *opened = false;
+        return nullptr;
+    }
+    return doc;
 }
 
 

@@ -233,7 +233,7 @@ void initialiseLibraries();
 // ---- Parsing untrusted bytes (XmlParse.cpp) ------------------------------------------
 
 // Parses a file by streaming it, refused from its size alone when it is larger than the
-// limit. False when the file cannot be opened; `refusal` says why a readable file was
+// limit. `opened` false when the file cannot be opened or a read of it fails; `refusal` says why a readable file was
 // not accepted. A style sheet's files are parsed into its dictionary.
 DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict = nullptr);
 // Parses bytes in memory, read in place; `refusal` as above.
@@ -301,6 +301,7 @@ struct Document::Impl {
     detail::DocPtr doc;
     QString error;
     QString refusal;
+    bool readFailed = false;
     QString path;
     detail::DocumentState state;
 

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 
 #include "platform/FileStamp.h"
+#include "platform/FileSystem.h"
 #include "platform/SaveFile.h"
 
 #include <QDateTime>
@@ -256,7 +257,7 @@ QByteArray bytesWithValues(const QString& path, const QList<QPair<QString, QStri
         throw classicError(err::PermissionDenied);
     const QString copy = scratch.filePath(QStringLiteral("settings.ini"));
     const QString check = scratch.filePath(QStringLiteral("check.ini"));
-    if (QFileInfo::exists(path))
+    if (!nothingAt(path))
         saveSettingsBytes(copy, readConfiguration(path));
     QHash<QString, std::optional<QString>> expected;
     {

@@ -5,6 +5,7 @@
 #include "IniServerSettings.h"
 #include "SuiteFactory.h"
 #include "platform/Error.h"
+#include "platform/FileSystem.h"
 #include "platform/Xml.h"
 
 #include <QDir>
@@ -108,11 +109,7 @@ struct NamesInUse {
         throw Error(err::Overflow, QStringLiteral("No free acronym is left for a new favourites book."));
     }
 
-    static bool occupied(const QString& path)
-    {
-        const QFileInfo info(path);
-        return info.exists() || info.isSymLink();
-    }
+    static bool occupied(const QString& path) { return !nothingAt(path) || QFileInfo(path).isSymLink(); }
 };
 
 // The book entry of the favourites that carries the acronym (exact comparison).
@@ -299,6 +296,10 @@ BookFileRead readBookFile(xml::Document& book, const QString& bookPath, const Bo
         read.fresh = true;
     } else if (!folder.holds(bookPath) || !book.load(bookPath)
                || book.documentElement().nodeName() != QLatin1String("Book_Master")) {
+        // A book file the disk or share failed to give is not a broken one: made anew, its
+        // headings would be out of sight until someone found the copy kept aside.
+        if (book.readFailed())
+            throw fileError(err::DeviceIOError, bookPath);
         read.keptPath = keptName(bookPath);
         read.fresh = true;
     }
@@ -364,7 +365,7 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
     QDir().mkpath(folder.host());  // a failure shows up when locking
     const FavoritesLock lock(folder.host(), config_.favoritesLockWait());
     xml::Document favorites;
-    if (QFileInfo::exists(favoritesPath))
+    if (!nothingAt(favoritesPath))
         loadOrRaise(favorites, favoritesPath);
     else
         favorites.loadXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><QX_Master><QX_Books/></QX_Master>");

@@ -39,20 +39,6 @@ const Node& need(const Node& node)
     return node;
 }
 
-// The document element of a loaded favourites or book file. One that is missing, cannot
-// be read or parsed, or was refused for what it holds (a declaration or entity not
-// allowed, its size) says which file and why after the classic description.
-Node rootOf(const qx::xml::Document& doc, const QString& hostPath)
-{
-    const Node root = doc.documentElement();
-    // A parser's first message says what is wrong; the lines after it show where.
-    const QString why = doc.refusal().isEmpty() ? doc.parseError().section(QLatin1Char('\n'), 0, 0) : doc.refusal();
-    if (root.isNull() && !why.isEmpty()) {
-        throw qx::errorBecause(qx::err::ObjectVariableNotSet, hostPath + QStringLiteral(": ") + why);
-    }
-    return need(root);
-}
-
 QString needAttribute(const Node& element, const QString& name)
 {
     std::optional<QString> value = element.attribute(name);
@@ -125,6 +111,20 @@ bool endsWithDocumentExtension(const QString& link)
 }
 
 }  // namespace
+
+// The document element of a loaded favourites or book file. One that is missing, cannot
+// be read or parsed, or was refused for what it holds (a declaration or entity not
+// allowed, its size) says which file and why after the classic description.
+Node CVerifyUserFav::rootOf(const qx::xml::Document& doc, const QString& hostPath)
+{
+    const Node root = doc.documentElement();
+    // A parser's first message says what is wrong; the lines after it show where.
+    const QString why = doc.refusal().isEmpty() ? doc.parseError().section(QLatin1Char('\n'), 0, 0) : doc.refusal();
+    if (root.isNull() && !why.isEmpty()) {
+        throw qx::errorBecause(qx::err::ObjectVariableNotSet, hostPath + QStringLiteral(": ") + why);
+    }
+    return need(root);
+}
 
 CVerifyUserFav::CVerifyUserFav(qx::MessageBoxes& boxes, QString& errMsg, VerifyRegional regional)
     : boxes_(boxes), errMsg_(errMsg), regional_(std::move(regional))

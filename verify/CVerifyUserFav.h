@@ -134,6 +134,9 @@ private:
     // The name the store gives the book it makes for the reports: the favourites link's
     // last field.
     static QString storeBookName();
+    // The document element of a loaded favourites or book file; raises, naming the file
+    // and why, when there is none.
+    static qx::xml::Node rootOf(const qx::xml::Document& doc, const QString& hostPath);
     void ShowReportInQX();
 
     // Reports into the caller's error message (the library's gErrMsg), with the run's boxes.

@@ -144,7 +144,11 @@ bool CVerifyUserFav::AddVerifReporttoFav()
         // are now, not as they were when the run began.
         const QString tocFile = fs().hostPath(mTOCPath);
         const qx::suite::FavoritesLock lock(QFileInfo(tocFile).absolutePath(), qx::suite::favoritesLockWait());
-        mTOCDoc->load(tocFile);
+        // A favourites file that cannot be read now must stop the filing: taken for one
+        // without a reports book, it would get a second one, and the first one's reports
+        // would be lost from view.
+        if (!mTOCDoc->load(tocFile, limits()))
+            rootOf(*mTOCDoc, tocFile);
         const Node found = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, QStringLiteral("Book_Name")));
         const auto store = qx::suite::createFavoritesStore();
         if (found.isNull()) {

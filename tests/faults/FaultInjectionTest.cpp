@@ -21,6 +21,8 @@ namespace {
 
 class FaultInjectionTest : public FaultFixture {
 protected:
+    static int summaryCount(const RunResult& run, const char* key) { return run.summary.value(QLatin1String(key)).toInt(-1); }
+
     // Every kind at its places, on a copy of `start` each time.
     void strikeEveryKind(const QString& start)
     {
@@ -38,7 +40,11 @@ protected:
                 copyTree(start, root);
                 const RunResult run = verify(kind, at);
                 expectFavouritesKept(was);
-                expectOutcomeSound(was, run, page);
+                // A target whose existence test fails is one the user cannot reach
+                // either: the run reports it bad, and its page has one bad link more.
+                const bool targetStruck = kind == QLatin1String("stat") && summaryCount(run, "targets") == summaryCount(clean, "targets")
+                    && summaryCount(run, "bad") == summaryCount(clean, "bad") + 1;
+                expectOutcomeSound(was, run, page, !targetStruck);
                 if (kind == QLatin1String("unlink")) {
                     // The file whose removal failed stays (the lock file, say), as one a
                     // killed run leaves: the next run clears it away.

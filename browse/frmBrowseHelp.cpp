@@ -2,6 +2,7 @@
 
 #include "ui_frmBrowseHelp.h"
 
+#include "browse/TwipGeometry.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -21,6 +22,7 @@ frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QString& errMsg, QWidget* 
     : QDialog(parent), boxes_(boxes), errMsg_(errMsg), ui(std::make_unique<Ui::frmBrowseHelp>())
 {
     ui->setupUi(this);
+    qx::placeAtLogicalDpi(this);
     // The pop-up has no caption. An empty title is not enough: the window system then shows
     // the program's name. Without a title bar there is no caption at all; the pop-up draws
     // its own thin border instead.
@@ -39,6 +41,10 @@ frmBrowseHelp::~frmBrowseHelp() = default;
 void frmBrowseHelp::showModal()
 {
     Form_Load();
+    // Without a caption the pop-up would be an unnamed window to a screen reader: it is
+    // named by its title line and described by its text.
+    setAccessibleName(ui->lblTitle->text());
+    setAccessibleDescription(ui->lblText->text());
     exec();
 }
 

@@ -8,6 +8,8 @@
 #include "platform/ErrorReport.h"
 #include "suite/SuiteFactory.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -31,11 +33,22 @@ bool sameText(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
+// A screen reader takes a plain top-level widget for a filler, not for the application's
+// window: the window is told to be a frame (a top-level window), named by its title.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(AdminWindow::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 }  // namespace
 
 AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent), boxes_(boxes)
 {
     setObjectName(QStringLiteral("AdminWindow"));
+    static const bool accessible = (QAccessible::installFactory(&windowAccessible), true);
+    Q_UNUSED(accessible);
     setWindowTitle(kWindowTitle);
 
     tabs_ = new QTabWidget(this);

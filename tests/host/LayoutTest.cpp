@@ -19,7 +19,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
+#include <ostream>
+
+// Readable rectangles and sizes in test failures.
+inline void PrintTo(const QRect& r, std::ostream* os)
+{
+    *os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+}
+inline void PrintTo(const QSize& s, std::ostream* os)
+{
+    *os << s.width() << 'x' << s.height();
+}
 
 // The window, the browse dialog and the help pop-up at the screen's logical DPI. CTest runs
 // this program at 96 DPI and again at 120 and 144 (QT_FONT_DPI, Qt's own scaling off: the

@@ -2,6 +2,7 @@
 
 #include "ui_frmBrowseHelp.h"
 
+#include "browse/OneSizeWindow.h"
 #include "browse/TwipGeometry.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
@@ -29,6 +30,7 @@ frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QString& errMsg, QWidget* 
     // Of one size, as designed, and the window system is told so.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
+    qx::keepToOneSize(this);
     for (QWidget* w : {static_cast<QWidget*>(ui->FraHelp), static_cast<QWidget*>(ui->lblTitle),
                        static_cast<QWidget*>(ui->lblText)}) {
         w->setFocusPolicy(Qt::NoFocus);

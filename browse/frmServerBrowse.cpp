@@ -2,6 +2,7 @@
 
 #include "ui_frmServerBrowse.h"
 
+#include "browse/OneSizeWindow.h"
 #include "browse/StyleFit.h"
 #include "browse/TwipGeometry.h"
 #include "browse/frmBrowseHelp.h"
@@ -63,6 +64,7 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QString& errMsg, QWidg
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    qx::keepToOneSize(this);
 
     // What a screen reader says: the folder list by its label (a list takes no name from a
     // buddy), the ">" button by what it does, as its tool tip says.

@@ -590,5 +590,31 @@ TEST_F(ServerBrowseTest, FixedDialogsTellTheWindowSystemTheyAreFixed)
     }
 }
 
+// A maximise that the window system grants anyway (weston does, from the maximise button
+// the toolkit draws on Wayland) is followed and taken back: the dialog returns to its one
+// size instead of answering the compositor's size with its own (which ended the program).
+TEST_F(ServerBrowseTest, AGrantedMaximiseIsTakenBackToTheOneSize)
+{
+    ScriptedMessageBoxes boxes;
+    QString errMsg;
+    frmServerBrowse browse(boxes, errMsg);
+    frmBrowseHelp help(boxes, errMsg);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&browse, &help}) {
+        SCOPED_TRACE(dialog->metaObject()->className());
+        const QSize oneSize = dialog->size();
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        QWindow* window = dialog->windowHandle();
+        for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+            window->setWindowStates(state);  // as the frame's button does
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !(window->windowStates() & state) && dialog->size() == oneSize; }))
+                << window->windowStates() << " " << dialog->width() << "x" << dialog->height();
+            EXPECT_EQ(dialog->minimumSize(), oneSize);
+            EXPECT_EQ(dialog->maximumSize(), oneSize);
+        }
+        dialog->hide();
+    }
+}
+
 }  // namespace
 }  // namespace qx::test

@@ -4,7 +4,6 @@
 #include "platform/Error.h"
 
 #include <QAccessible>
-
 #include <QDir>
 #include <QFileInfo>
 

@@ -55,20 +55,11 @@ void placeChildren(QWidget* container, double sx, double sy)
 
 }  // namespace
 
-double designScaleX(const QWidget* form)
-{
-    return form->logicalDpiX() / kLayoutDpi;
-}
-
-double designScaleY(const QWidget* form)
-{
-    return form->logicalDpiY() / kLayoutDpi;
-}
-
 void placeAtLogicalDpi(QWidget* form)
 {
-    const double sx = designScaleX(form);
-    const double sy = designScaleY(form);
+    // The form's logical DPI over the 96 the layouts are held at (1.5 at 144 DPI).
+    const double sx = form->logicalDpiX() / kLayoutDpi;
+    const double sy = form->logicalDpiY() / kLayoutDpi;
     if (sx == 1.0 && sy == 1.0)
         return;
     const QSize minimum = scaledLimit(form->minimumSize(), sx, sy);

@@ -14,8 +14,4 @@ namespace qx {
 // fitControlsToStyle.
 void placeAtLogicalDpi(QWidget* form);
 
-// The form's logical DPI over the 96 the layouts are held at (1.5 at 144 DPI).
-double designScaleX(const QWidget* form);
-double designScaleY(const QWidget* form);
-
 }  // namespace qx

@@ -60,7 +60,7 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QString& errMsg, QWidg
     qx::fitControlsToStyle(this);
     // The controls stand where they were designed: the dialog has one size, and the window
     // system is told so (no maximise button, no resizing frame). A Wayland compositor that
-    // maximised it anyway would get a window that cannot follow.
+    // maximises it anyway is followed and asked back (keepToOneSize).
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -1,7 +1,9 @@
 #include "FileListBox.h"
 
+#include "browse/FileListAccessible.h"
 #include "platform/Error.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 
@@ -18,6 +20,9 @@ QString cleanFolder(const QString& path)
 
 FileListBox::FileListBox(QWidget* parent) : QListWidget(parent)
 {
+    // Screen readers are told that the entries of a hidden list are hidden.
+    static const bool accessible = (QAccessible::installFactory(&FileListAccessible::create), true);
+    Q_UNUSED(accessible);
     setSelectionMode(QAbstractItemView::SingleSelection);
 }
 

@@ -2,6 +2,8 @@
 
 #include "ui_frmBrowseHelp.h"
 
+#include "browse/OneSizeWindow.h"
+#include "browse/TwipGeometry.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -21,12 +23,14 @@ frmBrowseHelp::frmBrowseHelp(qx::MessageBoxes& boxes, QString& errMsg, QWidget* 
     : QDialog(parent), boxes_(boxes), errMsg_(errMsg), ui(std::make_unique<Ui::frmBrowseHelp>())
 {
     ui->setupUi(this);
+    qx::placeAtLogicalDpi(this);
     // The pop-up has no caption. An empty title is not enough: the window system then shows
     // the program's name. Without a title bar there is no caption at all; the pop-up draws
     // its own thin border instead.
     // Of one size, as designed, and the window system is told so.
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(size());
+    qx::keepToOneSize(this);
     for (QWidget* w : {static_cast<QWidget*>(ui->FraHelp), static_cast<QWidget*>(ui->lblTitle),
                        static_cast<QWidget*>(ui->lblText)}) {
         w->setFocusPolicy(Qt::NoFocus);
@@ -39,6 +43,10 @@ frmBrowseHelp::~frmBrowseHelp() = default;
 void frmBrowseHelp::showModal()
 {
     Form_Load();
+    // Without a caption the pop-up would be an unnamed window to a screen reader: it is
+    // named by its title line and described by its text.
+    setAccessibleName(ui->lblTitle->text());
+    setAccessibleDescription(ui->lblText->text());
     exec();
 }
 

@@ -2,7 +2,9 @@
 
 #include "ui_frmServerBrowse.h"
 
+#include "browse/OneSizeWindow.h"
 #include "browse/StyleFit.h"
+#include "browse/TwipGeometry.h"
 #include "browse/frmBrowseHelp.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
@@ -44,18 +46,30 @@ frmServerBrowse::frmServerBrowse(qx::MessageBoxes& boxes, QString& errMsg, QWidg
     : QDialog(parent), boxes_(boxes), errMsg_(errMsg), ui(std::make_unique<Ui::frmServerBrowse>())
 {
     ui->setupUi(this);
+    // The form's own font is the classic form default, for every control the design gives
+    // no font of its own: the dialog is drawn in its designed fonts whatever the desktop's
+    // font is, so that its designed positions hold them (larger text comes with a larger
+    // logical DPI, which the positions follow).
+    setPointSize(this, 8.25);
     for (QWidget* label : {static_cast<QWidget*>(ui->lblBrowse1_1), static_cast<QWidget*>(ui->lblBrowse1_2),
                            static_cast<QWidget*>(ui->lblDef)})
         setPointSize(label, 8.25);
     setPointSize(ui->FrameLocation, 9.75);
     setPointSize(ui->txtValid, 12);
+    qx::placeAtLogicalDpi(this);
     qx::fitControlsToStyle(this);
     // The controls stand where they were designed: the dialog has one size, and the window
     // system is told so (no maximise button, no resizing frame). A Wayland compositor that
-    // maximised it anyway would get a window that cannot follow.
+    // maximises it anyway is followed and asked back (keepToOneSize).
     setFixedSize(size());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    qx::keepToOneSize(this);
+
+    // What a screen reader says: the folder list by its label (a list takes no name from a
+    // buddy), the ">" button by what it does, as its tool tip says.
+    ui->dlbDir->setAccessibleName(ui->lblBrowse1_2->text());
+    ui->cmdMore->setAccessibleName(ui->cmdMore->toolTip());
 
     connect(ui->dlbDrive, &qx::DriveListBox::change, this, &frmServerBrowse::dlbDrive_Change);
     connect(ui->dlbDir, &qx::DirListBox::change, this, &frmServerBrowse::dlbDir_Change);

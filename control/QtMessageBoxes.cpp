@@ -1,5 +1,7 @@
 #include "QtMessageBoxes.h"
 
+#include "browse/OneSizeWindow.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -63,6 +65,8 @@ BoxAnswer QtMessageBoxes::show(const QString& text, const QString& title, BoxIco
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("qxMessageBox"));
     makeRoomForTitle(box, box.windowTitle());
+    // A box has the one size its text gives it.
+    keepToOneSize(&box);
     if (yesNo) {
         box.setDefaultButton(QMessageBox::Yes);
         // Esc and the window's close button answer No, the safe answer to every question

@@ -2,6 +2,7 @@
 
 #include "QtMessageBoxes.h"
 #include "browse/StyleFit.h"
+#include "browse/TwipGeometry.h"
 #include "browse/frmServerBrowse.h"
 #include "control/modGlobal.h"
 #include "platform/Error.h"
@@ -46,6 +47,7 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     QFont pageFont = font();
     pageFont.setPointSizeF(8.25);
     setFont(pageFont);
+    qx::placeAtLogicalDpi(this);
 
     // An option's handler runs whenever it becomes selected, by the user or from code, and
     // never when it is selected already: one path, so nothing runs twice and a click on the

@@ -6,6 +6,8 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -24,11 +26,22 @@ namespace {
 
 const QString kWindowTitle = QStringLiteral("QX Administration");
 
+// A screen reader takes a plain top-level widget for a filler, not for the application's
+// window: the window is told to be a frame (a top-level window), named by its title.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(AdminWindow::staticMetaObject.className()) || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
 }  // namespace
 
 AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent), boxes_(boxes)
 {
     setObjectName(QStringLiteral("AdminWindow"));
+    static const bool accessible = (QAccessible::installFactory(&windowAccessible), true);
+    Q_UNUSED(accessible);
     setWindowTitle(kWindowTitle);
 
     tabs_ = new QTabWidget(this);

@@ -9,9 +9,12 @@ QX_BUILD_PACKAGES=(
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
     libxml2-dev libxslt1-dev
 )
-# What the tests need on top (appstream: appstreamcli validates the metainfo).
+# What the tests need on top (appstream: appstreamcli validates the metainfo; dbus,
+# at-spi2-core and python3-pyatspi: the window as a screen reader sees it, and the window
+# driven on weston, which has no keyboard or mouse).
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
-                  weston qt6-wayland man-db desktop-file-utils appstream ansible-core)
+                  weston qt6-wayland dbus at-spi2-core python3-pyatspi
+                  man-db desktop-file-utils appstream ansible-core)
 # What scripts/package needs to make the Debian packages (dpkg-buildflags, dpkg-shlibdeps,
 # file) and check them (lintian); the package test needs the same.
 QX_PACKAGE_PACKAGES=(dpkg-dev file lintian)

@@ -5,6 +5,7 @@
 #include "support/TempDir.h"
 #include "support/WidgetTest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,41 @@ TEST_F(BrowseListsTest, FileListHoldsOnlyTheFolderOwnVisibleFiles)
         EXPECT_EQ(e.number(), 76);
     }
     EXPECT_EQ(list.path(), QDir::cleanPath(tmp_.path()));
+}
+
+// A screen reader is told the file list's entries by name, as shown only while the list
+// is shown and the entry lies in its visible part: the browse dialog's list, never shown,
+// reports every entry hidden.
+TEST_F(BrowseListsTest, TheFileListsEntriesAreHiddenToScreenReadersWhileTheListIs)
+{
+    for (int i = 0; i < 30; ++i)
+        tmp_.write(QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
+    QWidget form;
+    form.resize(300, 300);
+    auto* list = new FileListBox(&form);
+    list->setGeometry(10, 10, 200, 80);
+    list->setPath(tmp_.path());
+    list->hide();
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::List);
+    ASSERT_EQ(iface->childCount(), 30);
+    const auto entry = [&](int row) { return iface->child(row); };
+    EXPECT_EQ(entry(0)->role(), QAccessible::ListItem);
+    EXPECT_EQ(entry(0)->text(QAccessible::Name), QStringLiteral("f00.txt"));
+    EXPECT_EQ(iface->indexOfChild(entry(7)), 7);
+    EXPECT_TRUE(iface->state().invisible);
+    for (const int row : {0, 29})
+        EXPECT_TRUE(entry(row)->state().invisible) << row;
+
+    list->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible(); }));
+    EXPECT_FALSE(entry(0)->state().invisible);
+    EXPECT_TRUE(entry(0)->rect().intersects(QRect(list->mapToGlobal(QPoint(0, 0)), list->size())));
+    EXPECT_TRUE(entry(29)->state().invisible);  // below the visible part
 }
 
 TEST_F(BrowseListsTest, DriveListOffersRootTableLettersAndNoPseudoFileSystems)

@@ -590,8 +590,10 @@ TEST_F(ServerBrowseTest, LayoutCaptionsAndTabOrder)
 }
 
 // The browse dialog and its help pop-up have one size, as designed, and tell the window
-// system so: no maximise button, no resizing (on Wayland a maximised fixed dialog ended
-// the program).
+// system so: no maximise button, no resizing. A maximise that the window system grants
+// anyway (weston does, from the maximise button Qt draws on Wayland) is followed and taken
+// back to the one size: a dialog that answered the compositor's size with its own ended
+// the program.
 TEST_F(ServerBrowseTest, FixedDialogsTellTheWindowSystemTheyAreFixed)
 {
     ScriptedMessageBoxes boxes;
@@ -600,13 +602,21 @@ TEST_F(ServerBrowseTest, FixedDialogsTellTheWindowSystemTheyAreFixed)
     frmBrowseHelp help(boxes, errMsg);
     for (QDialog* dialog : std::initializer_list<QDialog*>{&browse, &help}) {
         SCOPED_TRACE(dialog->objectName().toStdString());
+        const QSize oneSize = dialog->size();
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        const QWindow* window = dialog->windowHandle();
-        EXPECT_EQ(window->minimumSize(), dialog->size());
-        EXPECT_EQ(window->maximumSize(), dialog->size());
+        QWindow* window = dialog->windowHandle();
+        EXPECT_EQ(window->minimumSize(), oneSize);
+        EXPECT_EQ(window->maximumSize(), oneSize);
         EXPECT_FALSE(window->flags() & Qt::WindowMaximizeButtonHint);
         EXPECT_TRUE(window->flags() & Qt::MSWindowsFixedSizeDialogHint);
+        for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+            window->setWindowStates(state);  // as the frame's button does
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !(window->windowStates() & state) && dialog->size() == oneSize; }))
+                << window->windowStates() << " " << dialog->width() << "x" << dialog->height();
+            EXPECT_EQ(window->minimumSize(), oneSize);
+            EXPECT_EQ(window->maximumSize(), oneSize);
+        }
         dialog->hide();
     }
 }

@@ -17,7 +17,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 using qx::LoadResString;
@@ -448,11 +450,14 @@ void ctlClientTab::cmdVerify_Click()
     // The sequence reports its own errors (1022 under this button's title).
     VerificationRun verification(boxes_, gErrMsg);
     verification.PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
+    verification.Waiting = [this](qx::PendingWork& work) { objVerifyFav_Waiting(work); };
     verification.terminationShown = [this] { return !quietStop_; };
     verification.run();
     // Back to idle after an error too: a Verify button left disabled could never be used
     // again for the life of the page.
     ui->cmdVerify->setEnabled(true);
+    ui->pgbarProgress->setRange(0, 100);
+    ui->pgbarProgress->setToolTip(QString());
     ui->pgbarProgress->setValue(0);
     ui->cmdCancelVerif->setEnabled(false);
     bCancelVerif = false;
@@ -467,6 +472,8 @@ void ctlClientTab::stopVerification()
         return;
     quietStop_ = true;
     bCancelVerif = true;
+    if (waitingFor_)
+        waitingFor_->requestStop();
 }
 
 void ctlClientTab::cmdCancelVerif_Click()
@@ -474,6 +481,9 @@ void ctlClientTab::cmdCancelVerif_Click()
     // no trap: an error goes to the caller
     boxes_.inform(LoadResString(2010), QString());
     bCancelVerif = true;
+    // While the report is being made the request stops its style sheet and saves at once.
+    if (waitingFor_)
+        waitingFor_->requestStop();
 }
 
 void ctlClientTab::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
@@ -484,5 +494,27 @@ void ctlClientTab::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
         // The only moment of a run at which a click on Cancel verification is seen.
         QCoreApplication::processEvents();
         bCancel = bCancelVerif;
+    });
+}
+
+void ctlClientTab::objVerifyFav_Waiting(qx::PendingWork& work)
+{
+    // Passed on to the engine, which reports it.
+    qx::passOnErrors(QStringLiteral("ctlClient::objVerifyFav_Waiting() "), [&] {
+        // The walk is over and the report is being made: the bar says so, instead of
+        // standing at its end for as long as that takes.
+        ui->pgbarProgress->setRange(0, 0);
+        ui->pgbarProgress->setToolTip(LoadResString(3002));
+        // The page stays drawn and Cancel verification and a close are seen at once: the
+        // events are handled until the work has finished, and a stop reaches it from
+        // their handlers (waitingFor_).
+        waitingFor_ = &work;
+        const auto forget = qScopeGuard([this] { waitingFor_ = nullptr; });
+        if (bCancelVerif)
+            work.requestStop();
+        QEventLoop loop;
+        connect(&work, &qx::PendingWork::finished, &loop, &QEventLoop::quit);
+        if (!work.isFinished())
+            loop.exec();
     });
 }

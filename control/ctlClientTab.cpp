@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
+#include "platform/PendingWork.h"
 #include "platform/StringTable.h"
 #include "suite/SuiteFactory.h"
 #include "verify/VerificationRun.h"

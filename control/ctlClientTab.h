@@ -4,7 +4,6 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/MessageBoxes.h"
-#include "platform/PendingWork.h"
 
 #include <QPointer>
 #include <QString>
@@ -16,6 +15,9 @@
 
 namespace Ui {
 class ctlClientTab;
+}
+namespace qx {
+class PendingWork;
 }
 class QRadioButton;
 class QShowEvent;

@@ -5,6 +5,7 @@
 #include "ReportRendering.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
+#include "platform/ExitCleanup.h"
 #include "platform/Program.h"
 #include "platform/StringTable.h"
 #include "suite/FavoritesLock.h"
@@ -140,6 +141,13 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
 bool CVerifyUserFav::awaitOffThread(qx::PendingWork::Work work)
 {
     qx::PendingWork pending(std::move(work), stop_);
+    // A process ended meanwhile (a window whose X11 connection broke) stops the work too,
+    // and leaves neither its temporaries nor the run's report files behind.
+    const qx::ExitCleanup atExit([&] {
+        pending.requestStop();
+        pending.wait();
+        discardReport();
+    });
     try {
         if (Waiting)
             Waiting(pending);

@@ -10,6 +10,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
+#include "support/SlowSheet.h"
 #include "suite/IniSuite.h"
 #include "support/WidgetTest.h"
 
@@ -633,6 +634,94 @@ TEST_F(WindowOnSample, ClosingTheWindowDuringARunStopsTheRunThenCloses)
         EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(reportFiled(suite));
     }
+}
+
+// However the window is closed while the report is made after the walk (here by a sheet
+// that takes seconds), the window has gone on handling events (the test's timer fires
+// while the bar is busy), and the close stops the run at once: the window closes, no box
+// (no "Verification Terminated.", no summary question), nothing filed, no report file.
+TEST_F(WindowOnSample, ClosingTheWindowWhileTheReportIsMadeStopsItAtOnce)
+{
+    using Close = std::function<void(AdminWindow&)>;
+    const QList<QPair<const char*, Close>> cases = {
+        {"Cancel", [](AdminWindow& w) { QTest::mouseClick(w.cancelButton(), Qt::LeftButton); }},
+        {"Esc", [](AdminWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+        {"the window's close box", [](AdminWindow& w) { w.close(); }},
+        {"a termination request", [](AdminWindow& w) { w.terminate(); }},
+        {"the window destroyed from outside", [](AdminWindow& w) { w.windowLost(); }},
+    };
+    for (const auto& [name, closeWith] : cases) {
+        SCOPED_TRACE(name);
+        const auto closeWindow = closeWith;  // a lambda may not capture a structured binding (clang 14)
+        resetModGlobal();
+        qx::test::SampleSuite suite;
+        suite.dir().write(QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"),
+                          qx::test::slowSheet());
+        qx::ScriptedMessageBoxes boxes;
+        AdminWindow window(boxes);
+        ASSERT_TRUE(showAndDisplay(window));
+        openVerificationArea(window);
+
+        QSignalSpy closed(&window, &AdminWindow::closed);
+        bool busySeen = false;
+        QTimer whileMade;
+        QObject::connect(&whileMade, &QTimer::timeout, &window, [&] {
+            if (bar(window)->maximum() != 0)
+                return;
+            whileMade.stop();
+            busySeen = true;
+            closeWindow(window);
+        });
+        whileMade.start(10);
+        QTest::mouseClick(verifyButton(window), Qt::LeftButton);
+        (void)QTest::qWaitFor([&] { return !window.isVisible(); });
+
+        EXPECT_TRUE(busySeen) << "no event was handled while the report was made";
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(closed.count(), 1);
+        QStringList texts;
+        for (const auto& box : boxes.boxes())
+            texts << box.title + QStringLiteral(": ") + box.text;
+        EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(reportFiled(suite));
+        EXPECT_EQ(QDir(suite.file(QStringLiteral("favorites/Verification_Report"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// The window destroyed from outside during the walk is closed as its user would close
+// it: the run stops at that entry, nothing is filed, and from then on no box is shown
+// (nothing stands behind it, and nobody may be left to answer it): a question is
+// answered No unseen, as its Esc would answer it.
+TEST_F(WindowOnSample, AWindowDestroyedFromOutsideIsAClose)
+{
+    resetModGlobal();
+    qx::test::SampleSuite suite;
+    qx::ScriptedMessageBoxes boxes;
+    AdminWindow window(boxes);
+    ASSERT_TRUE(showAndDisplay(window));
+    openVerificationArea(window);
+    QList<int> values;
+    QObject::connect(bar(window), &QProgressBar::valueChanged, &window, [&](int v) {
+        values << v;
+        if (values.size() == 1)
+            QTimer::singleShot(0, &window, [&] { window.windowLost(); });
+    });
+    QSignalSpy closed(&window, &AdminWindow::closed);
+    QTest::mouseClick(verifyButton(window), Qt::LeftButton);
+    (void)QTest::qWaitFor([&] { return !window.isVisible(); });
+
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(values, QList<int>({17, 0}));
+    EXPECT_FALSE(reportFiled(suite));
+    EXPECT_EQ(window.clientTab()->messageBoxes().show(QStringLiteral("Do you want to view the report now?"),
+                                                       QString(), BoxIcon::None, qx::BoxButtons::YesNo),
+              qx::BoxAnswer::No);
+    QStringList titles;
+    for (const auto& box : boxes.boxes())
+        titles << box.title;
+    EXPECT_TRUE(titles.isEmpty()) << titles.join(QLatin1Char(' ')).toStdString();
 }
 
 // A termination request (SIGTERM) while a box of the run is open: the box goes, and the

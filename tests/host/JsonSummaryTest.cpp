@@ -9,6 +9,7 @@
 #include "host/QxAdmin.h"
 #include "platform/Error.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/SlowSheet.h"
 #include "suite/SuiteFactory.h"
 #include "support/WidgetTest.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -153,6 +155,15 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
          QStringLiteral("cancelled"),
          {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
          {QStringLiteral("xml")}},
+        // The first events the command handles are those of its wait for the report.
+        {"SIGTERM while the report is made",
+         [&](const SampleSuite& s) {
+             s.dir().write(sheet, qx::test::slowSheet());
+             QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+         },
+         QStringLiteral("cancelled"),
+         {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
+         {}},
         {"no style sheet", [&](const SampleSuite& s) { QFile::remove(s.file(sheet)); },
          QStringLiteral("terminated"),
          {QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: {sheet}"),

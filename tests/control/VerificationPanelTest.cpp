@@ -4,6 +4,7 @@
 #include "support/SlowSheet.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -216,10 +217,17 @@ TEST_F(VerificationPanel, CancelWhileTheReportIsMadeStopsItAtOnceAndLeavesNothin
     files.write(QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"), slowSheet());
     writeFavorites(4);
     openPanel();
+    // Clicked once the bar has been busy for a while: the report is saved by then, and
+    // its page is being made.
     bool busySeen = false;
+    QElapsedTimer busy;
     QTimer whileMade;
     QObject::connect(&whileMade, &QTimer::timeout, tab.get(), [&] {
         if (bar()->minimum() != 0 || bar()->maximum() != 0)
+            return;
+        if (!busy.isValid())
+            busy.start();
+        if (busy.elapsed() < 200)
             return;
         whileMade.stop();
         busySeen = true;

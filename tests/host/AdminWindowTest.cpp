@@ -16,6 +16,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -663,10 +664,17 @@ TEST_F(WindowOnSample, ClosingTheWindowWhileTheReportIsMadeStopsItAtOnce)
         openVerificationArea(window);
 
         QSignalSpy closed(&window, &AdminWindow::closed);
+        // Closed once the bar has been busy for a while: the report is saved by then, and
+        // its page is being made.
         bool busySeen = false;
+        QElapsedTimer busy;
         QTimer whileMade;
         QObject::connect(&whileMade, &QTimer::timeout, &window, [&] {
             if (bar(window)->maximum() != 0)
+                return;
+            if (!busy.isValid())
+                busy.start();
+            if (busy.elapsed() < 200)
                 return;
             whileMade.stop();
             busySeen = true;

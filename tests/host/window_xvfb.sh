@@ -12,6 +12,11 @@
 #    character key close them; Esc closes the window (exit 0).
 # 4. SIGTERM while the window verifies (held by a box of the engine): the run stops at
 #    that entry, the window closes, exit 0, no further box, nothing filed.
+# 5. While the report is made after the walk (a style sheet that takes longer than the
+#    test waits for the program to end):
+#    the window manager's close (Alt+F4), and the window destroyed by another client
+#    (xdotool windowclose), each stop the run at once: the program ends with exit 0, no
+#    box, nothing filed, no report file left (report, page, temporaries).
 # Skipped (77) where Xvfb or the X tools are not installed.
 set -euo pipefail
 
@@ -224,5 +229,74 @@ others=$(grep -v 'CVerifyUserFav::VerifyBookXmlFile' "$scratch/verify.jsonl" || 
 if [ -n "$others" ]; then fail "boxes after SIGTERM: $others"; else ok "no box after SIGTERM"; fi
 if ls "$fav/Verification_Report/"*.html >/dev/null 2>&1; then fail "a report was filed"; else ok "nothing filed"; fi
 if grep -q 'User Favorites Verification Reports' "$fav/QX_TOC.xml"; then fail "the report was added to the favourites"; else ok "favourites unchanged"; fi
+
+# 5. Closes while the report is made. The server's style sheet halves a count of 2^23
+#    down to ones: some ten instructions a leaf, many seconds of work, let through by a
+#    raised operation limit.
+slow_sheet() {
+    cat <<'XSL'
+<?xml version="1.0"?>
+<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
+  <xsl:output method="html"/>
+  <xsl:template match="/">
+    <html><body><xsl:call-template name="spin"><xsl:with-param name="n" select="8388608"/></xsl:call-template></body></html>
+  </xsl:template>
+  <xsl:template name="spin">
+    <xsl:param name="n"/>
+    <xsl:choose>
+      <xsl:when test="$n &gt; 1">
+        <xsl:call-template name="spin"><xsl:with-param name="n" select="floor($n div 2)"/></xsl:call-template>
+        <xsl:call-template name="spin"><xsl:with-param name="n" select="$n - floor($n div 2)"/></xsl:call-template>
+      </xsl:when>
+      <xsl:otherwise><xsl:if test="string-length(concat('x', $n)) = 0">-</xsl:if></xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+</xsl:stylesheet>
+XSL
+}
+close_while_made() {
+    local how=$1
+    suite "made-$how"
+    fav=$suite_dir/favorites
+    slow_sheet >"$suite_dir/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"
+    printf '[Limits]\nSheetOperations=5000\n' >>"$QX_SUITE_CONFIG"
+    cp "$fav/QX_TOC.xml" "$scratch/toc-before.xml"
+    "$qx_admin" --dialog-log "$scratch/made-$how.jsonl" &
+    app=$!
+    main=$(window_named 'QX Administration')
+    activate "$main"
+    sleep 0.3
+    xdotool key Tab Down
+    sleep 0.3
+    xdotool key alt+v
+    # The report is saved (larger than its skeleton) and its page being made.
+    for _ in $(seq 150); do
+        [ -n "$(find "$fav/Verification_Report" -name '*.xml' -size +1k 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    sleep 0.5
+    case $how in
+    wm-close)
+        activate "$main"
+        xdotool key alt+F4
+        ;;
+    windowclose)
+        xdotool windowclose "$main"
+        ;;
+    esac
+    wait_exit "$app"
+    if [ "$rc" -eq 124 ]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+    fi
+    app=
+    if [ "$rc" -eq 0 ]; then ok "$how while the report is made: exit 0"; else fail "$how while the report is made: exit $rc"; fi
+    if [ -s "$scratch/made-$how.jsonl" ]; then fail "$how: boxes: $(cat "$scratch/made-$how.jsonl")"; else ok "$how: no box"; fi
+    left=$(ls -A "$fav/Verification_Report" 2>/dev/null || true)
+    if [ -n "$left" ]; then fail "$how: report files left: $left"; else ok "$how: no report file left"; fi
+    if cmp -s "$fav/QX_TOC.xml" "$scratch/toc-before.xml"; then ok "$how: nothing filed"; else fail "$how: the favourites changed"; fi
+}
+close_while_made wm-close
+close_while_made windowclose
 
 [ "$failures" -eq 0 ]

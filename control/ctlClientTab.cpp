@@ -480,11 +480,12 @@ void ctlClientTab::stopVerification()
 void ctlClientTab::cmdCancelVerif_Click()
 {
     // no trap: an error goes to the caller
-    boxes_.inform(LoadResString(2010), QString());
-    bCancelVerif = true;
-    // While the report is being made the request stops its style sheet and saves at once.
+    // While the report is being made, its style sheet and saves stop at once, not only
+    // once the box is answered: the run ends cancelled either way.
     if (waitingFor_)
         waitingFor_->requestStop();
+    boxes_.inform(LoadResString(2010), QString());
+    bCancelVerif = true;
 }
 
 void ctlClientTab::objVerifyFav_PercentDone(float afPercent, bool& bCancel)

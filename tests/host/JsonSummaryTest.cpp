@@ -144,6 +144,9 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         QStringList unfiledExtensions;  // the report files left, in the report folder
     };
     const QString sheet = QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
+    QTimer signalSoon;
+    signalSoon.setSingleShot(true);
+    QObject::connect(&signalSoon, &QTimer::timeout, [] { ::raise(SIGTERM); });
     const QList<Case> cases = {
         {"no favourites",
          [](const SampleSuite& s) { QFile::remove(s.file(QStringLiteral("favorites/QX_TOC.xml"))); },
@@ -159,7 +162,7 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         {"SIGTERM while the report is made",
          [&](const SampleSuite& s) {
              s.dir().write(sheet, qx::test::slowSheet());
-             QTimer::singleShot(0, [] { ::raise(SIGTERM); });
+             signalSoon.start(0);
          },
          QStringLiteral("cancelled"),
          {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
@@ -179,6 +182,7 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         const ExitCode code = qx::host::runCommand(
             CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("--json"), QStringLiteral("verify")}),
             console.console());
+        signalSoon.stop();  // never raised after the run it was meant for
         EXPECT_EQ(code, ExitCode::NotDone);
         const QJsonObject summary = parseSummary(console.out());
         EXPECT_EQ(summary.value(QLatin1String("outcome")).toString(), c.outcome);

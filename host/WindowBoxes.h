@@ -13,7 +13,6 @@ public:
     explicit WindowBoxes(MessageBoxes& inner) : inner_(inner) {}
 
     void windowGone() { gone_ = true; }
-    bool isWindowGone() const { return gone_; }
 
     BoxAnswer show(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons) override;
 

@@ -104,7 +104,8 @@ public:
     // nothing, reach no network, take memory only in proportion to the two documents,
     // and write a page of at most the file limit; raises an error (number 5 unless told
     // otherwise) with the reason and libxslt's first messages when it fails. A stop asked
-    // for on `stop` (from any thread) ends it within an instruction or two, raising 18.
+    // for on `stop` (from any thread) ends it at its next instruction that takes memory,
+    // which a running sheet does all the time, raising 18.
     QByteArray transformNode(const Document& stylesheet, const ReadLimits& limits = {},
                              std::stop_token stop = {}) const;
     // The same, handing the page over as soon as it is complete, before the memory of a

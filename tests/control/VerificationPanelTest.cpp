@@ -2,9 +2,9 @@
 
 #include "platform/StringTable.h"
 #include "support/SlowSheet.h"
+#include "support/WhileReportIsMade.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -217,28 +217,14 @@ TEST_F(VerificationPanel, CancelWhileTheReportIsMadeStopsItAtOnceAndLeavesNothin
     files.write(QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"), slowSheet());
     writeFavorites(4);
     openPanel();
-    // Clicked once the bar has been busy for a while: the report is saved by then, and
-    // its page is being made.
-    bool busySeen = false;
-    QElapsedTimer busy;
-    QTimer whileMade;
-    QObject::connect(&whileMade, &QTimer::timeout, tab.get(), [&] {
-        if (bar()->minimum() != 0 || bar()->maximum() != 0)
-            return;
-        if (!busy.isValid())
-            busy.start();
-        if (busy.elapsed() < 200)
-            return;
-        whileMade.stop();
-        busySeen = true;
+    const WhileReportIsMade userCancels(bar(), [&] {
         EXPECT_EQ(bar()->toolTip(), qx::LoadResString(3002));
         EXPECT_FALSE(verifyButton()->isEnabled());
         QTest::mouseClick(cancelButton(), Qt::LeftButton);
     });
-    whileMade.start(10);
 
     verifyButton()->click();
-    EXPECT_TRUE(busySeen) << "no event was handled while the report was made";
+    EXPECT_TRUE(userCancels.acted()) << "no event was handled while the report was made";
     EXPECT_EQ(barValues, QList<int>({25, 50, 75, 100, 0}));
     EXPECT_EQ(boxTexts(), QStringList({kCancelled, kTerminated}));
     EXPECT_TRUE(state->storeCalls.isEmpty()) << state->storeCalls.join(QLatin1Char(' ')).toStdString();

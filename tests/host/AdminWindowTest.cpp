@@ -11,12 +11,12 @@
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
 #include "support/SlowSheet.h"
+#include "support/WhileReportIsMade.h"
 #include "suite/IniSuite.h"
 #include "support/WidgetTest.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -664,27 +664,11 @@ TEST_F(WindowOnSample, ClosingTheWindowWhileTheReportIsMadeStopsItAtOnce)
         openVerificationArea(window);
 
         QSignalSpy closed(&window, &AdminWindow::closed);
-        // Closed once the bar has been busy for a while: the report is saved by then, and
-        // its page is being made.
-        bool busySeen = false;
-        QElapsedTimer busy;
-        QTimer whileMade;
-        QObject::connect(&whileMade, &QTimer::timeout, &window, [&] {
-            if (bar(window)->maximum() != 0)
-                return;
-            if (!busy.isValid())
-                busy.start();
-            if (busy.elapsed() < 200)
-                return;
-            whileMade.stop();
-            busySeen = true;
-            closeWindow(window);
-        });
-        whileMade.start(10);
+        const qx::test::WhileReportIsMade userCloses(bar(window), [&] { closeWindow(window); });
         QTest::mouseClick(verifyButton(window), Qt::LeftButton);
         (void)QTest::qWaitFor([&] { return !window.isVisible(); });
 
-        EXPECT_TRUE(busySeen) << "no event was handled while the report was made";
+        EXPECT_TRUE(userCloses.acted()) << "no event was handled while the report was made";
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(closed.count(), 1);
         QStringList texts;

@@ -140,6 +140,20 @@ wait_exit() {
     done
 }
 
+# Starts the program on the current suite with its boxes logged to $1 ($app, $main) and
+# starts a verification as a user does.
+start_verification() {
+    "$qx_admin" --dialog-log "$1" &
+    app=$!
+    main=$(window_named 'QX Administration')
+    activate "$main"
+    sleep 0.3
+    # From the tab bar to the area list, the verification area, then its Verify button.
+    xdotool key Tab Down
+    sleep 0.3
+    xdotool key alt+v
+}
+
 # 1. The smoke test.
 suite smoke
 if "$qx_admin" --smoke-test --dialog-log "$scratch/smoke.jsonl"; then
@@ -208,15 +222,7 @@ if [ "$boxes" -eq 1 ]; then ok "one box in all"; else fail "boxes: $(cat "$scrat
 suite verify
 fav=$suite_dir/favorites
 printf '<Book_Master><broken' >"$fav/AdminGuide.xml"
-"$qx_admin" --dialog-log "$scratch/verify.jsonl" &
-app=$!
-main=$(window_named 'QX Administration')
-activate "$main"
-sleep 0.3
-# From the tab bar to the area list, the verification area, then its Verify button.
-xdotool key Tab Down
-sleep 0.3
-xdotool key alt+v
+start_verification "$scratch/verify.jsonl"
 engine_box=$(window_named 'CVerifyUserFav::VerifyBookXmlFile')
 if [ -z "$engine_box" ]; then
     fail "the verification did not start"
@@ -230,45 +236,19 @@ if [ -n "$others" ]; then fail "boxes after SIGTERM: $others"; else ok "no box a
 if ls "$fav/Verification_Report/"*.html >/dev/null 2>&1; then fail "a report was filed"; else ok "nothing filed"; fi
 if grep -q 'User Favorites Verification Reports' "$fav/QX_TOC.xml"; then fail "the report was added to the favourites"; else ok "favourites unchanged"; fi
 
-# 5. Closes while the report is made. The server's style sheet halves a count of 2^23
-#    down to ones: some ten instructions a leaf, many seconds of work, let through by a
-#    raised operation limit.
-slow_sheet() {
-    cat <<'XSL'
-<?xml version="1.0"?>
-<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
-  <xsl:output method="html"/>
-  <xsl:template match="/">
-    <html><body><xsl:call-template name="spin"><xsl:with-param name="n" select="8388608"/></xsl:call-template></body></html>
-  </xsl:template>
-  <xsl:template name="spin">
-    <xsl:param name="n"/>
-    <xsl:choose>
-      <xsl:when test="$n &gt; 1">
-        <xsl:call-template name="spin"><xsl:with-param name="n" select="floor($n div 2)"/></xsl:call-template>
-        <xsl:call-template name="spin"><xsl:with-param name="n" select="$n - floor($n div 2)"/></xsl:call-template>
-      </xsl:when>
-      <xsl:otherwise><xsl:if test="string-length(concat('x', $n)) = 0">-</xsl:if></xsl:otherwise>
-    </xsl:choose>
-  </xsl:template>
-</xsl:stylesheet>
-XSL
-}
+# 5. Closes while the report is made. The server's style sheet is the tests' slow one
+#    halving a count of 2^23 down to ones: many seconds of work, let through by a raised
+#    operation limit.
+support=$(cd "$(dirname "$0")/../support" && pwd)
 close_while_made() {
     local how=$1
     suite "made-$how"
     fav=$suite_dir/favorites
-    slow_sheet >"$suite_dir/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"
+    sed 's/select="1048576"/select="8388608"/' "$support/slow_sheet.xsl" \
+        >"$suite_dir/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"
     printf '[Limits]\nSheetOperations=5000\n' >>"$QX_SUITE_CONFIG"
     cp "$fav/QX_TOC.xml" "$scratch/toc-before.xml"
-    "$qx_admin" --dialog-log "$scratch/made-$how.jsonl" &
-    app=$!
-    main=$(window_named 'QX Administration')
-    activate "$main"
-    sleep 0.3
-    xdotool key Tab Down
-    sleep 0.3
-    xdotool key alt+v
+    start_verification "$scratch/made-$how.jsonl"
     # The report is saved (larger than its skeleton) and its page being made.
     for _ in $(seq 150); do
         [ -n "$(find "$fav/Verification_Report" -name '*.xml' -size +1k 2>/dev/null)" ] && break

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
+#include "platform/PendingWork.h"
 #include "platform/StringTable.h"
 #include "suite/SuiteFactory.h"
 #include "verify/VerificationRun.h"
@@ -18,7 +19,9 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QShowEvent>
 
 using qx::LoadResString;
@@ -499,11 +502,14 @@ void ctlClientTab::cmdVerify_Click()
     // The sequence reports its own errors (1022 under this button's title).
     VerificationRun verification(boxes_, gErrMsg);
     verification.PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
+    verification.Waiting = [this](qx::PendingWork& work) { objVerifyFav_Waiting(work); };
     verification.terminationShown = [this] { return !quietStop_; };
     verification.run();
     // Back to idle after an error too: a Verify button left disabled could never be used
     // again for the life of the page.
     ui->cmdVerify->setEnabled(true);
+    ui->pgbarProgress->setRange(0, 100);
+    ui->pgbarProgress->setToolTip(QString());
     ui->pgbarProgress->setValue(0);
     ui->cmdCancelVerif->setEnabled(false);
     bCancelVerif = false;
@@ -518,11 +524,17 @@ void ctlClientTab::stopVerification()
         return;
     quietStop_ = true;
     bCancelVerif = true;
+    if (waitingFor_)
+        waitingFor_->requestStop();
 }
 
 void ctlClientTab::cmdCancelVerif_Click()
 {
     // no trap: an error goes to the caller
+    // While the report is being made, its style sheet and saves stop at once, not only
+    // once the box is answered: the run ends cancelled either way.
+    if (waitingFor_)
+        waitingFor_->requestStop();
     boxes_.inform(LoadResString(2010), QString());
     bCancelVerif = true;
 }
@@ -535,5 +547,27 @@ void ctlClientTab::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
         // The only moment of a run at which a click on Cancel verification is seen.
         QCoreApplication::processEvents();
         bCancel = bCancelVerif;
+    });
+}
+
+void ctlClientTab::objVerifyFav_Waiting(qx::PendingWork& work)
+{
+    // Passed on to the engine, which reports it.
+    qx::passOnErrors(QStringLiteral("ctlClient::objVerifyFav_Waiting() "), [&] {
+        // The walk is over and the report is being made: the bar says so, instead of
+        // standing at its end for as long as that takes.
+        ui->pgbarProgress->setRange(0, 0);
+        ui->pgbarProgress->setToolTip(LoadResString(3002));
+        // The page stays drawn and Cancel verification and a close are seen at once: the
+        // events are handled until the work has finished, and a stop reaches it from
+        // their handlers (waitingFor_).
+        waitingFor_ = &work;
+        const auto forget = qScopeGuard([this] { waitingFor_ = nullptr; });
+        if (bCancelVerif)
+            work.requestStop();
+        QEventLoop loop;
+        connect(&work, &qx::PendingWork::finished, &loop, &QEventLoop::quit);
+        if (!work.isFinished())
+            loop.exec();
     });
 }

@@ -5,6 +5,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/MessageBoxes.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -14,6 +15,9 @@
 
 namespace Ui {
 class ctlClientTab;
+}
+namespace qx {
+class PendingWork;
 }
 class QRadioButton;
 class QShowEvent;
@@ -79,7 +83,8 @@ public:
     // For a host that is closing: the running verification stops at its next entry, as
     // after Cancel verification, but without the panel's boxes (no "Verification
     // process cancelled.", no "Verification Terminated."), since nobody is left to read
-    // them. verificationEnded() follows once the run has stopped.
+    // them; while its report is being made, it stops at once and files nothing.
+    // verificationEnded() follows once the run has stopped.
     void stopVerification();
 
 signals:
@@ -115,6 +120,7 @@ private:
     void cmdVerify_Click();
     void cmdCancelVerif_Click();
     void objVerifyFav_PercentDone(float afPercent, bool& bCancel);
+    void objVerifyFav_Waiting(qx::PendingWork& work);
 
     // Reports into the library's error message (gErrMsg), with the tab's boxes.
     qx::Reporter reporter() const;
@@ -147,4 +153,6 @@ private:
     std::optional<qx::Error> displayError_;
     bool verifying_ = false;
     bool quietStop_ = false;  // the host stops the run: the panel shows no more boxes
+    // What the run is waiting for after its walk, while it waits: a stop reaches it at once.
+    QPointer<qx::PendingWork> waitingFor_;
 };

@@ -239,6 +239,14 @@ bool AdminWindow::closeTopModal()
     return true;
 }
 
+void AdminWindow::windowLost()
+{
+    if (!isVisible())
+        return;  // closed already: the program's own doing
+    boxes_.windowGone();
+    terminate();
+}
+
 void AdminWindow::terminate()
 {
     // The stop is asked for at once: the box closed below may be the run's own, and the

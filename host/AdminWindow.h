@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WindowBoxes.h"
+
 #include "platform/MessageBoxes.h"
 
 #include <QWidget>
@@ -40,6 +42,11 @@ public:
     // without storing anything.
     void terminate();
 
+    // The window was destroyed from outside (another X11 client): a close, made without
+    // its user. No box is shown from then on, a running verification stops and files
+    // nothing, and the window closes.
+    void windowLost();
+
     // Shows the window; the tab page follows once the window is on the screen (below).
     void setVisible(bool visible) override;
 
@@ -66,7 +73,7 @@ private:
     // Closes the top-most box or dialog over the window; true when there was one.
     bool closeTopModal();
 
-    MessageBoxes& boxes_;
+    WindowBoxes boxes_;
     QTabWidget* tabs_ = nullptr;
     ctlClientTab* clientTab_ = nullptr;
     QPushButton* ok_ = nullptr;

@@ -9,6 +9,7 @@
 #include "control/modGlobal.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
+#include "platform/PendingWork.h"
 #include "platform/StringTable.h"
 #include "platform/Terminal.h"
 #include "platform/TerminationSignals.h"
@@ -17,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 
 namespace qx::host {
 
@@ -138,6 +140,24 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
             boxes.inform(LoadResString(2010), QString());
         }
         cancel = stopSignals.received();
+    };
+    // While the report is made after the walk, a signal stops its style sheet and saves
+    // at once: the run then ends as a cancelled one, nothing filed.
+    verification.Waiting = [&](PendingWork& work) {
+        const auto stop = [&] {
+            work.requestStop();
+            if (!cancelShown) {
+                cancelShown = true;
+                boxes.inform(LoadResString(2010), QString());
+            }
+        };
+        if (stopSignals.received())
+            stop();
+        QEventLoop loop;
+        QObject::connect(&work, &PendingWork::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&stopSignals, &TerminationSignals::requested, &loop, stop);
+        if (!work.isFinished())
+            loop.exec();
     };
     const VerificationRun::Outcome outcome = verification.run();
     bar.clear();

@@ -8,6 +8,7 @@
 #include "control/ctlClientTab.h"
 #include "platform/ConsoleMessageBoxes.h"
 #include "platform/TerminationSignals.h"
+#include "platform/WindowLoss.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -106,8 +107,13 @@ ExitCode runWindow(const CommandLine& line, QtMessageBoxes& windowBoxes, Message
     }
 
     window.show();
-    if (window.isVisible())
-        loop.exec();
+    if (!window.isVisible())
+        return code;
+    // A window destroyed from outside is closed as its user would close it, instead of
+    // leaving the program running on with nothing to show.
+    WindowLoss loss(window.winId());
+    QObject::connect(&loss, &WindowLoss::lost, &window, &AdminWindow::windowLost);
+    loop.exec();
     return code;
 }
 

@@ -23,6 +23,7 @@ QString classicDescription(long number)
     case err::OutOfMemory: return QStringLiteral("Out of memory");
     case err::SubscriptOutOfRange: return QStringLiteral("Subscript out of range");
     case err::TypeMismatch: return QStringLiteral("Type mismatch");
+    case err::UserInterrupt: return QStringLiteral("User interrupt occurred");
     case err::FileNotFound: return QStringLiteral("File not found");
     case err::DeviceIOError: return QStringLiteral("Device I/O error");
     case 58: return QStringLiteral("File already exists");

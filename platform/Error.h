@@ -37,6 +37,8 @@ inline constexpr long Overflow = 6;
 inline constexpr long OutOfMemory = 7;
 inline constexpr long SubscriptOutOfRange = 9;
 inline constexpr long TypeMismatch = 13;
+// Work stopped at its user's request (a run stopped while its report is made).
+inline constexpr long UserInterrupt = 18;
 inline constexpr long FileNotFound = 53;
 inline constexpr long DeviceIOError = 57;
 inline constexpr long DiskFull = 61;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 // libxml2's node type (xmlNode), declared here so that a Node's handle is typed without
 // bringing libxml2's headers to every user of this one.
@@ -92,8 +93,10 @@ public:
     bool readFailed() const;
 
     bool isEmpty() const;  // no document element
-    // Saves atomically; raises (75 / 70 / 76) when the file cannot be written.
-    void save(const QString& path) const;
+    // Saves atomically; raises (75 / 70 / 76) when the file cannot be written. A stop
+    // asked for on `stop` (from any thread) ends the save with the old file left as it
+    // was, raising 18.
+    void save(const QString& path, std::stop_token stop = {}) const;
     QByteArray toXml() const;
 
     Node documentElement() const;                        // null when empty
@@ -104,8 +107,11 @@ public:
     // inside the folder tree it was loaded from (each within the file limit), write
     // nothing, reach no network, take memory only in proportion to the two documents,
     // and write a page of at most the file limit; raises an error (number 5 unless told
-    // otherwise) with the reason and libxslt's first messages when it fails.
-    QByteArray transformNode(const Document& stylesheet, const ReadLimits& limits = {}) const;
+    // otherwise) with the reason and libxslt's first messages when it fails. A stop asked
+    // for on `stop` (from any thread) ends it at its next instruction that takes memory,
+    // which a running sheet does all the time, raising 18.
+    QByteArray transformNode(const Document& stylesheet, const ReadLimits& limits = {},
+                             std::stop_token stop = {}) const;
     // The same, handing the page over as soon as it is complete, before the memory of a
     // large transformation is freed (a good part of its time); the call returns once that
     // is done. This document must stay alive and unchanged until sourceRead is called,
@@ -113,7 +119,7 @@ public:
     // out), or until the call returns when it fails before that.
     void transformNode(const Document& stylesheet, const ReadLimits& limits,
                        const std::function<void(QByteArray)>& page,
-                       const std::function<void()>& sourceRead = {}) const;
+                       const std::function<void()>& sourceRead = {}, std::stop_token stop = {}) const;
 
     // The host path the document was loaded from (empty when loaded from memory).
     QString sourcePath() const;

@@ -22,15 +22,28 @@ QByteArray serialise(xmlDocPtr doc)
     return QByteArray(reinterpret_cast<const char*>(buffer.get()), size);
 }
 
-int writeToFile(void* file, const char* buffer, int length)
+// The file a save writes into, and what may end it early.
+struct SaveTarget {
+    SaveFile& file;
+    std::stop_token stop;
+    bool stopped = false;
+};
+
+int writeToFile(void* context, const char* buffer, int length)
 {
-    return static_cast<SaveFile*>(file)->write(buffer, length) ? length : -1;
+    auto* target = static_cast<SaveTarget*>(context);
+    if (target->stop.stop_requested()) {
+        target->stopped = true;
+        return -1;
+    }
+    return target->file.write(buffer, length) ? length : -1;
 }
 
-// The same bytes as serialise(), written to an open file; false when a write failed.
-bool serialiseTo(xmlDocPtr doc, SaveFile& file)
+// The same bytes as serialise(), written to an open file; false when a write failed or
+// the save was stopped.
+bool serialiseTo(xmlDocPtr doc, SaveTarget& target)
 {
-    SaveContextPtr save(xmlSaveToIO(writeToFile, nullptr, &file, "UTF-8", XML_SAVE_FORMAT));
+    SaveContextPtr save(xmlSaveToIO(writeToFile, nullptr, &target, "UTF-8", XML_SAVE_FORMAT));
     if (!save)
         throw classicError(err::OutOfMemory);
     const long written = xmlSaveDoc(save.get(), doc);
@@ -43,13 +56,19 @@ bool serialiseTo(xmlDocPtr doc, SaveFile& file)
 
 QByteArray Document::toXml() const { return serialise(d_->doc.get()); }
 
-void Document::save(const QString& path) const
+void Document::save(const QString& path, std::stop_token stop) const
 {
     SaveFile file(path);
     file.open();
     // Streamed into the file as toXml() would give it: a large report is never held
     // twice in memory. A failed write leaves the old file as it was; commit() tells why.
-    if (!serialiseTo(d_->doc.get(), file) && !file.writeFailed()) {
+    SaveTarget target{file, std::move(stop)};
+    const bool written = serialiseTo(d_->doc.get(), target);
+    if (target.stopped) {
+        file.cancel();
+        throw classicError(err::UserInterrupt);
+    }
+    if (!written && !file.writeFailed()) {
         file.cancel();
         throw fileError(err::PathFileAccessError, path);
     }

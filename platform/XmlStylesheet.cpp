@@ -187,10 +187,16 @@ struct PageSink {
     QByteArray bytes;
     qint64 limit = 0;
     bool tooLarge = false;
+    std::stop_token stop;
+    bool stopped = false;
 
     static int append(void* context, const char* buffer, int length)
     {
         auto* sink = static_cast<PageSink*>(context);
+        if (sink->stop.stop_requested()) {
+            sink->stopped = true;
+            return -1;
+        }
         if (sink->bytes.size() + qint64(length) > sink->limit) {
             sink->tooLarge = true;
             return -1;
@@ -204,11 +210,12 @@ struct PageSink {
 // its encoding, nothing for a result without content), written straight into the array:
 // libxslt's own way holds a growing buffer and a copy of it besides ours, three copies of
 // a page that can be tens of megabytes. A page over `limit` bytes stops there, with
-// `tooLarge` set.
-PageSink serialiseResult(xmlDocPtr result, xsltStylesheetPtr style, qint64 limit)
+// `tooLarge` set; a stop asked for on `stop` ends it too, with `stopped` set.
+PageSink serialiseResult(xmlDocPtr result, xsltStylesheetPtr style, qint64 limit, std::stop_token stop)
 {
     PageSink page;
     page.limit = limit;
+    page.stop = std::move(stop);
     if (!result->children || (result->children->type == XML_DTD_NODE && !result->children->next))
         return page;
     const xmlChar* encoding = nullptr;
@@ -330,16 +337,16 @@ constexpr qint64 kTransformMemoryFloor = qint64(64) * 1024 * 1024;
 
 }  // namespace
 
-QByteArray Document::transformNode(const Document& stylesheet, const ReadLimits& limits) const
+QByteArray Document::transformNode(const Document& stylesheet, const ReadLimits& limits, std::stop_token stop) const
 {
     QByteArray html;
-    transformNode(stylesheet, limits, [&html](QByteArray page) { html = std::move(page); });
+    transformNode(stylesheet, limits, [&html](QByteArray page) { html = std::move(page); }, {}, std::move(stop));
     return html;
 }
 
 void Document::transformNode(const Document& stylesheet, const ReadLimits& limits,
                              const std::function<void(QByteArray)>& deliver,
-                             const std::function<void()>& sourceRead) const
+                             const std::function<void()>& sourceRead, std::stop_token stop) const
 {
     MessageLog messages;
     auto fail = [&messages](const QString& reason) {
@@ -377,6 +384,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
     MessageScope scope(messages);
     const DocumentSize sourceSize = documentSize(d_->doc.get());
     MemoryBudget budget;
+    budget.stop = stop;
     budget.limit = kTransformMemoryFactor * (sourceSize.bytes + documentSize(stylesheet.d_->doc.get()).bytes)
         + kTransformMemoryFloor;
     const QString overBudget =
@@ -441,6 +449,10 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
             ctxt->xpathCtxt->opCount = 0;
         }
 
+        // A stop asked for before the sheet runs is not left to its first allocation:
+        // one asked for while it was being compiled has been seen already.
+        if (budget.stopped || stop.stop_requested())
+            throw classicError(err::UserInterrupt);
         budget.transform = ctxt.get();
         DocPtr result(xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, ctxt.get()));
         budget.transform = nullptr;
@@ -454,6 +466,8 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         ctxt.reset();
         if (sourceRead)
             sourceRead();
+        if (budget.stopped)
+            throw classicError(err::UserInterrupt);
         if (budget.exceeded)
             throw fail(overBudget);
         if (outOfInstructions || outOfSteps)
@@ -461,7 +475,9 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         if (!transformed)
             throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
 
-        page = serialiseResult(result.get(), style.get(), limits.fileSize);
+        page = serialiseResult(result.get(), style.get(), limits.fileSize, stop);
+        if (page.stopped || budget.stopped)
+            throw classicError(err::UserInterrupt);
         if (budget.exceeded)
             throw fail(overBudget);
         if (page.tooLarge)

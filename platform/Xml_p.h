@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stop_token>
 #include <vector>
 
 namespace qx::xml::detail {
@@ -182,18 +183,29 @@ void transformMessage(void* ctx, const char* format, ...);
 // takes fifty times its size as a tree; both are stopped when they have taken their
 // share, not when the machine runs out. Outside a budget the functions are the C
 // library's own, plus one test.
+//
+// The same hook stops a transformation whose caller asked it to stop from another
+// thread: libxslt's state may be changed on its own thread alone, and a running sheet
+// allocates all the time (the nodes it builds, the node sets it selects).
 struct MemoryBudget {
     qint64 used = 0;
     qint64 limit = 0;
     bool exceeded = false;
+    bool stopped = false;  // at the request of `stop`
     xsltTransformContextPtr transform = nullptr;
+    std::stop_token stop;
 
     void take(qint64 bytes)
     {
         used += bytes;
-        if (exceeded || used <= limit)
+        if (exceeded || stopped)
             return;
-        exceeded = true;
+        if (used > limit)
+            exceeded = true;
+        else if (stop.stop_requested())
+            stopped = true;
+        else
+            return;
         if (transform) {
             // libxslt looks at its state between instructions, XPath at its operation
             // limit between steps: both end at their next check.

@@ -7,7 +7,7 @@ QX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 QX_BUILD_PACKAGES=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-    libxml2-dev libxslt1-dev
+    libxml2-dev libxslt1-dev libxcb1-dev
 )
 # What the tests need on top (appstream: appstreamcli validates the metainfo; dbus,
 # at-spi2-core and python3-pyatspi: the window as a screen reader sees it, and the window

@@ -204,6 +204,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
     const auto report = reporter().withText(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()"));
     const auto dropPageAndReport = [&](const qx::Error& e) {
         lookAhead_.reset();
+        stop_.request_stop();  // the page is not waited for
         rendering_.reset();
         report(e);
     };
@@ -271,12 +272,21 @@ bool CVerifyUserFav::VerifyUserFavorites()
         fs_.reset();
         requireInsideFavorites(mReportXmlPath);
         startRendering();  // the page renders on the second core while the report is saved
-        mReportDoc->save(fs().hostPath(mReportXmlPath));
-        xmlWritten_ = true;
+        // Saving and rendering a large report take seconds: this thread waits for both
+        // through Waiting, free for its events (a window's paint, Cancel, a close).
+        const QString reportFile = fs().hostPath(mReportXmlPath);
+        const bool saved = awaitOffThread([this, reportFile](std::stop_token stop) {
+            mReportDoc->save(reportFile, std::move(stop));
+            xmlWritten_ = true;
+        });
+        if (!saved)
+            return discardReport();
 
-        const bool filed = TransformRprtXmltoHtml() && AddVerifReporttoFav();
-        rendering_.reset();  // the rendering thread freed the transformation's memory meanwhile
-        if (!filed)
+        const bool rendered = TransformRprtXmltoHtml();
+        // Nothing is filed for a run stopped while its page was made.
+        if (stop_.stop_requested())
+            return discardReport();
+        if (!rendered || !AddVerifReporttoFav())
             return false;
         ShowReportInQX();  // the viewer it starts inherits no thread of the run
         return true;

@@ -3,6 +3,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
+#include "platform/PendingWork.h"
 #include "platform/Xml.h"
 
 #include <QDateTime>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 class ReportRendering;
 namespace qx {
@@ -61,6 +63,14 @@ public:
     // Raised once after each favourites entry. The handler may set lbCancel to stop the
     // walk; whatever it throws comes back into VerifyUserFavorites and is reported there.
     std::function<void(float Percent, bool& lbCancel)> PercentDone;
+    // Raised whenever the run, after the walk, waits for work it gave another thread (the
+    // report's save; its page, rendered and written). The handler returns once the work
+    // has finished, handling its own thread's events meanwhile: a window stays drawn and
+    // answers. It may ask the work to stop (PendingWork::requestStop, any time until the
+    // run ends): the style sheet and the saves then end early, nothing is filed, the report
+    // files of the run are removed and VerifyUserFavorites returns false without a box.
+    // Whatever the handler throws is reported like PercentDone's. Unset: the run blocks.
+    std::function<void(qx::PendingWork& work)> Waiting;
 
     // Read access to the run's state (the panel, the host and tests).
     const QString& tocPath() const { return mTOCPath; }
@@ -138,6 +148,12 @@ private:
     // and why, when there is none.
     static qx::xml::Node rootOf(const qx::xml::Document& doc, const QString& hostPath);
     void ShowReportInQX();
+    // Runs the work on a thread of its own and waits for it through Waiting. False when
+    // the run was stopped meanwhile; else raises what the work raised.
+    bool awaitOffThread(qx::PendingWork::Work work);
+    // After a stop in the last phase: removes the report and page this run wrote, so
+    // that a stopped run leaves no report behind. Returns false, the run's result.
+    bool discardReport();
 
     // Reports into the caller's error message (the library's gErrMsg), with the run's boxes.
     qx::Reporter reporter() const { return {boxes_, errMsg_}; }
@@ -184,6 +200,8 @@ private:
     // The page being rendered while the report is saved; reads mReportDoc until it says
     // it is done with it.
     std::unique_ptr<ReportRendering> rendering_;
+    // Stops whatever the run has given other threads after the walk (Waiting).
+    std::stop_source stop_;
     QString mReportTarget;
     qint16 mBadLinkCount = 0;
 

@@ -5,6 +5,7 @@
 #include "ReportRendering.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
+#include "platform/ExitCleanup.h"
 #include "platform/Program.h"
 #include "platform/StringTable.h"
 #include "suite/FavoritesLock.h"
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using qx::xml::Node;
 
@@ -109,30 +111,80 @@ void CVerifyUserFav::startRendering()
         }))
         return;
     rendering_ = std::make_unique<ReportRendering>(*mReportDoc, xslPath, fs().hostPath(xslPath),
-                                                   fs().displayPath(xslPath), limits());
+                                                   fs().displayPath(xslPath), limits(), stop_.get_token());
 }
 
-// Handling: report 1015; returns false and writes nothing.
+// Handling: report 1015; returns false and writes nothing. A run stopped meanwhile
+// returns false without a report.
 bool CVerifyUserFav::TransformRprtXmltoHtml()
 {
-    return qx::reportErrors(reporter().withText(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML")), [&] {
+    bool written = false;
+    qx::reportErrors(reporter().withText(1015, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML")), [&] {
         const QString xslPath = GetXslPath();
-        // The page started while the report was saved serves when it used the same sheet.
-        // The saved report is read by nothing else: it is freed as soon as the sheet is
-        // done with it, while the other thread writes the page out.
-        QByteArray html;
-        if (rendering_ && rendering_->sheetPath() == xslPath) {
-            rendering_->waitUntilReportRead();
-            mReportDoc.reset();
-            html = rendering_->take();
-        } else {
-            html = ReportRendering::render(*mReportDoc, fs().hostPath(xslPath), fs().displayPath(xslPath), limits());
-        }
-        requireInsideFavorites(htmlPath());
-        htmlReplacedEarlier_ = fs().FileExists(htmlPath());
-        fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
-        htmlWritten_ = true;
+        const bool started = rendering_ && rendering_->sheetPath() == xslPath;
+        const QString sheetFile = started ? QString() : fs().hostPath(xslPath);
+        const QString sheetShown = started ? QString() : fs().displayPath(xslPath);
+        const qx::ReadLimits readLimits = limits();
+        // Waited for on another thread, like the save before it.
+        written = awaitOffThread([&](std::stop_token stop) {
+            // However this ends, the rendering thread has freed the transformation's
+            // memory before the run goes on.
+            const auto joinRendering = qScopeGuard([this] { rendering_.reset(); });
+            // The page started while the report was saved serves when it used the same
+            // sheet. The saved report is read by nothing else: it is freed as soon as the
+            // sheet is done with it, while the other thread writes the page out.
+            QByteArray html;
+            if (started) {
+                rendering_->waitUntilReportRead();
+                mReportDoc.reset();
+                html = rendering_->take();
+            } else {
+                html = ReportRendering::render(*mReportDoc, sheetFile, sheetShown, readLimits, std::move(stop));
+            }
+            requireInsideFavorites(htmlPath());
+            htmlReplacedEarlier_ = fs().FileExists(htmlPath());
+            fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
+            htmlWritten_ = true;
+        });
     });
+    return written;
+}
+
+// Handling: none, the work's error goes to the caller; ignore for a stopped run, whose
+// work ends with whatever its stop made it raise.
+bool CVerifyUserFav::awaitOffThread(qx::PendingWork::Work work)
+{
+    qx::PendingWork pending(std::move(work), stop_);
+    // A process ended meanwhile (a window whose X11 connection broke) stops the work too,
+    // and leaves neither its temporaries nor the run's report files behind.
+    const qx::ExitCleanup atExit([&] {
+        pending.requestStop();
+        pending.wait();
+        discardReport();
+    });
+    try {
+        if (Waiting)
+            Waiting(pending);
+    } catch (...) {
+        // The run ends with the handler's error: its work is not waited for to its end.
+        pending.requestStop();
+        throw;
+    }
+    pending.wait();
+    if (stop_.stop_requested()) {
+        qx::ignoreErrors([&] { pending.rethrowError(); }, "CVerifyUserFav::awaitOffThread");
+        return false;
+    }
+    pending.rethrowError();
+    return true;
+}
+
+// Handling: none, nothing raises: a report file that cannot be removed stays, and is
+// named among the files the run left.
+bool CVerifyUserFav::discardReport()
+{
+    discardUnfiledReport();
+    return false;
 }
 
 // Handling: report 1016; returns false.

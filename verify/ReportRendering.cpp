@@ -6,10 +6,11 @@
 #include <utility>
 
 ReportRendering::ReportRendering(const qx::xml::Document& report, QString sheetPath, QString hostPath,
-                                 QString shownPath, const qx::ReadLimits& limits)
+                                 QString shownPath, const qx::ReadLimits& limits, std::stop_token stop)
     : sheetPath_(std::move(sheetPath))
 {
-    thread_ = std::thread([this, &report, hostPath = std::move(hostPath), shownPath = std::move(shownPath), limits] {
+    thread_ = std::thread([this, &report, hostPath = std::move(hostPath), shownPath = std::move(shownPath), limits,
+                           stop = std::move(stop)] {
         try {
             qx::xml::Document sheet = loadSheet(hostPath, shownPath, limits);
             report.transformNode(
@@ -18,7 +19,8 @@ ReportRendering::ReportRendering(const qx::xml::Document& report, QString sheetP
                     const std::lock_guard<std::mutex> lock(mutex_);
                     reportRead_ = true;
                     finished_.notify_all();
-                });
+                },
+                stop);
         } catch (...) {
             finish({}, std::current_exception());
         }
@@ -74,7 +76,7 @@ qx::xml::Document ReportRendering::loadSheet(const QString& hostPath, const QStr
 }
 
 QByteArray ReportRendering::render(const qx::xml::Document& report, const QString& hostPath,
-                                   const QString& shownPath, const qx::ReadLimits& limits)
+                                   const QString& shownPath, const qx::ReadLimits& limits, std::stop_token stop)
 {
-    return report.transformNode(loadSheet(hostPath, shownPath, limits), limits);
+    return report.transformNode(loadSheet(hostPath, shownPath, limits), limits, std::move(stop));
 }

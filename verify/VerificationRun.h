@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/MessageBoxes.h"
+#include "platform/PendingWork.h"
 
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,9 @@ public:
 
     // Raised after each favourites entry (the engine's PercentDone).
     std::function<void(float Percent, bool& lbCancel)> PercentDone;
+    // Raised while the report is saved and rendered after the walk (the engine's Waiting):
+    // returns once the work has finished, and may ask it to stop.
+    std::function<void(qx::PendingWork& work)> Waiting;
     // Asked once a run has ended without a report: false keeps "Verification
     // Terminated." back (a host that stopped the run on its way out has nobody left to
     // tell). Unset: always shown.

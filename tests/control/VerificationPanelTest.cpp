@@ -1,5 +1,10 @@
 #include "TabFixture.h"
 
+#include "platform/StringTable.h"
+#include "support/SlowSheet.h"
+#include "support/WhileReportIsMade.h"
+
+#include <QDir>
 #include <QTest>
 #include <QTimer>
 
@@ -200,6 +205,34 @@ TEST_F(VerificationPanel, AnErrorTrappedByVerifyIsReportedAndThePanelIsIdleAgain
     verifyButton()->click();
     EXPECT_EQ(barValues, QList<int>({25, 50, 75, 100, 0}));
     EXPECT_FALSE(boxTexts().contains(kTerminated));
+}
+
+// After the walk the report is saved and rendered (here by a sheet that takes seconds)
+// while the page stays alive: the bar is busy instead of standing at 100, and events are
+// handled (the test's timer fires). Cancel verification then stops the run at once: the
+// panel's two boxes as after a cancel during the walk and no summary question, nothing
+// filed, no report file left; the panel is idle again, its bar back to 0 of 100.
+TEST_F(VerificationPanel, CancelWhileTheReportIsMadeStopsItAtOnceAndLeavesNothing)
+{
+    files.write(QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"), slowSheet());
+    writeFavorites(4);
+    openPanel();
+    const WhileReportIsMade userCancels(bar(), [&] {
+        EXPECT_EQ(bar()->toolTip(), qx::LoadResString(3002));
+        EXPECT_FALSE(verifyButton()->isEnabled());
+        QTest::mouseClick(cancelButton(), Qt::LeftButton);
+    });
+
+    verifyButton()->click();
+    EXPECT_TRUE(userCancels.acted()) << "no event was handled while the report was made";
+    EXPECT_EQ(barValues, QList<int>({25, 50, 75, 100, 0}));
+    EXPECT_EQ(boxTexts(), QStringList({kCancelled, kTerminated}));
+    EXPECT_TRUE(state->storeCalls.isEmpty()) << state->storeCalls.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QDir(files.file(QStringLiteral("fav/Verification_Report"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList());
+    expectIdle();
+    EXPECT_EQ(bar()->maximum(), 100);
+    EXPECT_TRUE(bar()->toolTip().isEmpty());
 }
 
 TEST_F(VerificationPanel, ProgressHandlerHandsBackTheCancelRequest)

@@ -10,6 +10,8 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
+#include "support/SlowSheet.h"
+#include "support/WhileReportIsMade.h"
 #include "suite/IniSuite.h"
 #include "support/WidgetTest.h"
 
@@ -605,6 +607,32 @@ protected:
                               .contains("User Favorites Verification Reports");
         return html || book;
     }
+
+    // Every way the window is closed, by its user or from outside.
+    using Close = std::function<void(AdminWindow&)>;
+    static QList<QPair<const char*, Close>> closes()
+    {
+        return {
+            {"Cancel", [](AdminWindow& w) { QTest::mouseClick(w.cancelButton(), Qt::LeftButton); }},
+            {"OK", [](AdminWindow& w) { QTest::mouseClick(w.okButton(), Qt::LeftButton); }},
+            {"Esc", [](AdminWindow& w) { QTest::keyClick(&w, Qt::Key_Escape); }},
+            {"the window's close box", [](AdminWindow& w) { w.close(); }},
+            {"a termination request", [](AdminWindow& w) { w.terminate(); }},
+            {"the window destroyed from outside", [](AdminWindow& w) { w.windowLost(); }},
+        };
+    }
+    // A window closed while it verified: gone, closed once, no box at all, nothing filed.
+    static void expectClosedQuietly(const AdminWindow& window, const QSignalSpy& closed,
+                                    const qx::ScriptedMessageBoxes& boxes, const qx::test::SampleSuite& suite)
+    {
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(closed.count(), 1);
+        QStringList texts;
+        for (const auto& box : boxes.boxes())
+            texts << box.title + QStringLiteral(": ") + box.text;
+        EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(reportFiled(suite));
+    }
 };
 
 // However the window is closed while a verification runs, the run stops at the next
@@ -612,14 +640,7 @@ protected:
 // that (no "Verification Terminated.", no summary question), no report filed.
 TEST_F(WindowOnSample, ClosingTheWindowDuringARunStopsTheRunThenCloses)
 {
-    using Close = std::function<void(AdminWindow&)>;
-    const QList<QPair<const char*, Close>> cases = {
-        {"Cancel", [](AdminWindow& w) { QTest::mouseClick(w.cancelButton(), Qt::LeftButton); }},
-        {"OK", [](AdminWindow& w) { QTest::mouseClick(w.okButton(), Qt::LeftButton); }},
-        {"the window's close box", [](AdminWindow& w) { w.close(); }},
-        {"a termination request", [](AdminWindow& w) { w.terminate(); }},
-    };
-    for (const auto& [name, closeWith] : cases) {
+    for (const auto& [name, closeWith] : closes()) {
         SCOPED_TRACE(name);
         const auto closeWindow = closeWith;  // a lambda may not capture a structured binding (clang 14)
         resetModGlobal();
@@ -646,14 +667,57 @@ TEST_F(WindowOnSample, ClosingTheWindowDuringARunStopsTheRunThenCloses)
 
         EXPECT_TRUE(shownAtClose) << "the window went while the run went on";
         EXPECT_EQ(values, QList<int>({17, 0}));
-        EXPECT_FALSE(window.isVisible());
-        EXPECT_EQ(closed.count(), 1);
-        QStringList texts;
-        for (const auto& box : boxes.boxes())
-            texts << box.title + QStringLiteral(": ") + box.text;
-        EXPECT_TRUE(texts.isEmpty()) << texts.join(QLatin1Char('\n')).toStdString();
-        EXPECT_FALSE(reportFiled(suite));
+        expectClosedQuietly(window, closed, boxes, suite);
     }
+}
+
+// However the window is closed while the report is made after the walk (here by a sheet
+// that takes seconds), the window has gone on handling events (the test's timer fires
+// while the bar is busy), and the close stops the run at once: the window closes, no box
+// (no "Verification Terminated.", no summary question), nothing filed, no report file.
+TEST_F(WindowOnSample, ClosingTheWindowWhileTheReportIsMadeStopsItAtOnce)
+{
+    for (const auto& [name, closeWith] : closes()) {
+        SCOPED_TRACE(name);
+        const auto closeWindow = closeWith;  // a lambda may not capture a structured binding (clang 14)
+        resetModGlobal();
+        qx::test::SampleSuite suite;
+        suite.dir().write(QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"),
+                          qx::test::slowSheet());
+        qx::ScriptedMessageBoxes boxes;
+        AdminWindow window(boxes);
+        ASSERT_TRUE(showAndDisplay(window));
+        openVerificationArea(window);
+
+        QSignalSpy closed(&window, &AdminWindow::closed);
+        const qx::test::WhileReportIsMade userCloses(bar(window), [&] { closeWindow(window); });
+        QTest::mouseClick(verifyButton(window), Qt::LeftButton);
+        (void)QTest::qWaitFor([&] { return !window.isVisible(); });
+
+        EXPECT_TRUE(userCloses.acted()) << "no event was handled while the report was made";
+        expectClosedQuietly(window, closed, boxes, suite);
+        EXPECT_EQ(QDir(suite.file(QStringLiteral("favorites/Verification_Report"))).entryList(QDir::Files | QDir::Hidden),
+                  QStringList());
+    }
+}
+
+// Once the window is destroyed from outside, it closes, and no box is shown any more:
+// nothing stands behind one, and nobody may be left to answer it. A question is
+// answered No unseen, as its Esc would answer it.
+TEST_F(WindowOnSample, NoBoxIsShownOnceTheWindowIsDestroyedFromOutside)
+{
+    qx::test::SampleSuite suite;
+    qx::ScriptedMessageBoxes boxes;
+    AdminWindow window(boxes);
+    ASSERT_TRUE(showAndDisplay(window));
+    QSignalSpy closed(&window, &AdminWindow::closed);
+    window.windowLost();
+    (void)QTest::qWaitFor([&] { return !window.isVisible(); });
+
+    EXPECT_EQ(window.clientTab()->messageBoxes().show(QStringLiteral("Do you want to view the report now?"),
+                                                       QString(), BoxIcon::None, qx::BoxButtons::YesNo),
+              qx::BoxAnswer::No);
+    expectClosedQuietly(window, closed, boxes, suite);
 }
 
 // A termination request (SIGTERM) while a box of the run is open: the box goes, and the

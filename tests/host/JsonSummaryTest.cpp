@@ -9,6 +9,7 @@
 #include "host/QxAdmin.h"
 #include "platform/Error.h"
 #include "support/ScriptedMessageBoxes.h"
+#include "support/SlowSheet.h"
 #include "suite/SuiteFactory.h"
 #include "support/WidgetTest.h"
 
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
+#include <QTimer>
 #include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,9 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         QStringList unfiledExtensions;  // the report files left, in the report folder
     };
     const QString sheet = QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
+    QTimer signalSoon;
+    signalSoon.setSingleShot(true);
+    QObject::connect(&signalSoon, &QTimer::timeout, [] { ::raise(SIGTERM); });
     const QList<Case> cases = {
         {"no favourites",
          [](const SampleSuite& s) { QFile::remove(s.file(QStringLiteral("favorites/QX_TOC.xml"))); },
@@ -151,6 +156,15 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
          {}},
         // A run without a report takes its skeleton or its unrendered report away again.
         {"SIGTERM during the run", [](const SampleSuite&) { signalWhileReadingFavorites(SIGTERM); },
+         QStringLiteral("cancelled"),
+         {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
+         {}},
+        // The first events the command handles are those of its wait for the report.
+        {"SIGTERM while the report is made",
+         [&](const SampleSuite& s) {
+             s.dir().write(sheet, qx::test::slowSheet());
+             signalSoon.start(0);
+         },
          QStringLiteral("cancelled"),
          {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
          {}},
@@ -169,6 +183,7 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         const ExitCode code = qx::host::runCommand(
             CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("--json"), QStringLiteral("verify")}),
             console.console());
+        signalSoon.stop();  // never raised after the run it was meant for
         EXPECT_EQ(code, ExitCode::NotDone);
         const QJsonObject summary = parseSummary(console.out());
         EXPECT_EQ(summary.value(QLatin1String("outcome")).toString(), c.outcome);

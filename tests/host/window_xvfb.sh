@@ -12,6 +12,11 @@
 #    character key close them; Esc closes the window (exit 0).
 # 4. SIGTERM while the window verifies (held by a box of the engine): the run stops at
 #    that entry, the window closes, exit 0, no further box, nothing filed.
+# 5. While the report is made after the walk (a style sheet that takes longer than the
+#    test waits for the program to end):
+#    the window manager's close (Alt+F4), and the window destroyed by another client
+#    (xdotool windowclose), each stop the run at once: the program ends with exit 0, no
+#    box, nothing filed, no report file left (report, page, temporaries).
 # Skipped (77) where Xvfb or the X tools are not installed.
 set -euo pipefail
 
@@ -122,6 +127,20 @@ wait_exit() {
     done
 }
 
+# Starts the program on the current suite with its boxes logged to $1 ($app, $main) and
+# starts a verification as a user does.
+start_verification() {
+    "$qx_admin" --dialog-log "$1" &
+    app=$!
+    main=$(window_named 'QX Administration')
+    activate "$main"
+    sleep 0.3
+    # From the tab bar to the area list, the verification area, then its Verify button.
+    xdotool key Tab Down
+    sleep 0.3
+    xdotool key alt+v
+}
+
 # 1. The smoke test.
 suite smoke
 if "$qx_admin" --smoke-test --dialog-log "$scratch/smoke.jsonl"; then
@@ -190,15 +209,7 @@ if [ "$boxes" -eq 1 ]; then ok "one box in all"; else fail "boxes: $(cat "$scrat
 suite verify
 fav=$suite_dir/favorites
 printf '<Book_Master><broken' >"$fav/AdminGuide.xml"
-"$qx_admin" --dialog-log "$scratch/verify.jsonl" &
-app=$!
-main=$(window_named 'QX Administration')
-activate "$main"
-sleep 0.3
-# From the tab bar to the area list, the verification area, then its Verify button.
-xdotool key Tab Down
-sleep 0.3
-xdotool key alt+v
+start_verification "$scratch/verify.jsonl"
 engine_box=$(window_named 'CVerifyUserFav::VerifyBookXmlFile')
 if [ -z "$engine_box" ]; then
     fail "the verification did not start"
@@ -211,5 +222,48 @@ others=$(grep -v 'CVerifyUserFav::VerifyBookXmlFile' "$scratch/verify.jsonl" || 
 if [ -n "$others" ]; then fail "boxes after SIGTERM: $others"; else ok "no box after SIGTERM"; fi
 if ls "$fav/Verification_Report/"*.html >/dev/null 2>&1; then fail "a report was filed"; else ok "nothing filed"; fi
 if grep -q 'User Favorites Verification Reports' "$fav/QX_TOC.xml"; then fail "the report was added to the favourites"; else ok "favourites unchanged"; fi
+
+# 5. Closes while the report is made. The server's style sheet is the tests' slow one
+#    halving a count of 2^23 down to ones: many seconds of work, let through by a raised
+#    operation limit.
+support=$(cd "$(dirname "$0")/../support" && pwd)
+close_while_made() {
+    local how=$1
+    suite "made-$how"
+    fav=$suite_dir/favorites
+    sed 's/select="1048576"/select="8388608"/' "$support/slow_sheet.xsl" \
+        >"$suite_dir/server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"
+    printf '[Limits]\nSheetOperations=5000\n' >>"$QX_SUITE_CONFIG"
+    cp "$fav/QX_TOC.xml" "$scratch/toc-before.xml"
+    start_verification "$scratch/made-$how.jsonl"
+    # The report is saved (larger than its skeleton) and its page being made.
+    for _ in $(seq 150); do
+        [ -n "$(find "$fav/Verification_Report" -name '*.xml' -size +1k 2>/dev/null)" ] && break
+        sleep 0.1
+    done
+    sleep 0.5
+    case $how in
+    wm-close)
+        activate "$main"
+        xdotool key alt+F4
+        ;;
+    windowclose)
+        xdotool windowclose "$main"
+        ;;
+    esac
+    wait_exit "$app"
+    if [ "$rc" -eq 124 ]; then
+        kill "$app" 2>/dev/null || true
+        wait "$app" 2>/dev/null || true
+    fi
+    app=
+    if [ "$rc" -eq 0 ]; then ok "$how while the report is made: exit 0"; else fail "$how while the report is made: exit $rc"; fi
+    if [ -s "$scratch/made-$how.jsonl" ]; then fail "$how: boxes: $(cat "$scratch/made-$how.jsonl")"; else ok "$how: no box"; fi
+    left=$(ls -A "$fav/Verification_Report" 2>/dev/null || true)
+    if [ -n "$left" ]; then fail "$how: report files left: $left"; else ok "$how: no report file left"; fi
+    if cmp -s "$fav/QX_TOC.xml" "$scratch/toc-before.xml"; then ok "$how: nothing filed"; else fail "$how: the favourites changed"; fi
+}
+close_while_made wm-close
+close_while_made windowclose
 
 [ "$failures" -eq 0 ]

@@ -1,6 +1,8 @@
 #include "platform/Error.h"
 #include "platform/Xml.h"
 
+#include "support/ErrorNumber.h"
+#include "support/SlowSheet.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -8,6 +10,9 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace qx::xml {
 namespace {
@@ -391,6 +396,42 @@ TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
                 << e.what();
         }
     }
+}
+
+// A transformation and a save asked to stop from another thread, as a window's Cancel
+// asks them while it waits: the sheet ends there, long before the operation limit that
+// would have stopped it otherwise (some seconds of work), and hands over no page; the
+// save leaves the old file as it was, and no temporary beside it. Both raise 18.
+TEST(Xslt, AStopFromAnotherThreadEndsTheSheetAndTheSaveEarly)
+{
+    Document report;
+    ASSERT_TRUE(report.loadXml(kReport));
+    Document slow;
+    ASSERT_TRUE(slow.loadXml(test::slowSheet()));
+    ReadLimits limits;
+    limits.sheetOperations = 30'000'000;  // 3 million instructions, about half the sheet
+    std::stop_source stopSheet;
+    long number = 0;
+    QString description;
+    bool delivered = false;
+    std::thread rendering([&] {
+        number = test::errorNumberOf(
+            [&] { report.transformNode(slow, limits, [&](QByteArray) { delivered = true; }, {}, stopSheet.get_token()); },
+            &description);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stopSheet.request_stop();
+    rendering.join();
+    EXPECT_EQ(number, err::UserInterrupt) << description.toStdString();
+    EXPECT_FALSE(delivered);
+
+    test::TempDir dir;
+    const QString path = dir.write(QStringLiteral("report.xml"), "<old/>");
+    std::stop_source stopSave;
+    stopSave.request_stop();
+    EXPECT_EQ(test::errorNumberOf([&] { report.save(path, stopSave.get_token()); }), err::UserInterrupt);
+    EXPECT_EQ(test::TempDir::read(path), QByteArray("<old/>"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.xml")});
 }
 
 // A sheet that emits messages by the hundred thousand and then fails: the description

@@ -1,6 +1,10 @@
 #include "VerifyFixture.h"
 #include "support/Permissions.h"
 
+#include "platform/ExitCleanup.h"
+#include "platform/PendingWork.h"
+#include "support/SlowSheet.h"
+
 #include <QSaveFile>
 
 namespace {
@@ -426,3 +430,43 @@ TEST_F(CVerifyUserFavTest, ATargetThatLooksLikeAnOptionIsNotGivenToTheViewer)
 }
 
 }  // namespace
+
+// A stop asked for while the run waits for its report to be saved or its page made, or
+// the process ending then: the sheet and the saves end early, no box is shown, nothing is
+// filed, and no report file is left (the report, its page, a save's temporary), not even
+// the skeleton the run began with.
+TEST_F(CVerifyUserFavTest, AStopWhileTheReportIsMadeFilesNothingAndLeavesNoReportFile)
+{
+    const struct {
+        const char* name;
+        int atWait;  // 1: the report's save; 2: its page
+        std::function<void(qx::PendingWork&)> stop;
+    } cases[] = {
+        {"while the report is saved", 1, [](qx::PendingWork& work) { work.requestStop(); }},
+        {"while its page is made", 2, [](qx::PendingWork& work) { work.requestStop(); }},
+        {"as the process ends", 2, [](qx::PendingWork&) { qx::ExitCleanup::runAll(); }},
+    };
+    writeSheet(qx::test::slowSheet());
+    writeToc(linkEntry("Good", "htm", "good.htm") + linkEntry("Gone", "htm", "gone.htm"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        state->storeCalls.clear();
+        now = now.addSecs(1);
+        auto engine = make();
+        ASSERT_TRUE(QFileInfo::exists(engine->reportPaths().xml));  // the skeleton
+        int waits = 0;
+        engine->Waiting = [&](qx::PendingWork& work) {
+            if (++waits == c.atWait)
+                c.stop(work);
+            work.wait();
+        };
+        EXPECT_FALSE(run(*engine));
+        EXPECT_EQ(waits, c.atWait);
+        EXPECT_TRUE(boxes.boxes().isEmpty()) << boxTitles().join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(state->storeCalls.isEmpty()) << state->storeCalls.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(QDir(fav + QStringLiteral("Verification_Report")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(engine->writtenReportFiles().xml, QString());
+        EXPECT_EQ(engine->writtenReportFiles().html, QString());
+    }
+}

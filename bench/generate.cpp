@@ -14,6 +14,7 @@
 // counts at most 32,767 bad links, so a million targets need a share below 0.03.
 // References mix the three kinds: relative ("htm" with a bookmark), "FullLink" (expanded
 // against the server) and complete absolute paths.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -151,7 +152,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "MISSING is a share between 0 and 1\n");
         return 2;
     }
-    g.missingPerMillion = static_cast<long long>(share * 1000000 + 0.5);
+    g.missingPerMillion = std::llround(share * 1000000);
     fs::remove_all(g.out);
     g.fav = g.out / "fav";
     g.server = g.out / "server";

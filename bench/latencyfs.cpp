@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "DELAY_MS is a number of milliseconds, 0 or more\n");
         return 2;
     }
-    const long long ns = static_cast<long long>(ms * 1e6 + 0.5);
+    const long long ns = std::llround(ms * 1e6);
     delay.tv_sec = static_cast<time_t>(ns / 1000000000);
     delay.tv_nsec = static_cast<long>(ns % 1000000000);
     source = open(argv[2], O_RDONLY | O_DIRECTORY);

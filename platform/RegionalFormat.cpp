@@ -91,7 +91,7 @@ bool isZoneSeparator(QChar c)
            || c == QChar(0xFF0C) || c == QChar(0x3001);  // full-width and ideographic commas
 }
 
-QString withoutLeadingSeparators(QString text)
+QString withoutLeadingSeparators(const QString& text)
 {
     qsizetype i = 0;
     while (i < text.size() && isZoneSeparator(text.at(i)))

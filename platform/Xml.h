@@ -118,7 +118,7 @@ public:
     // once the transformation has read it for the last time (before the page is written
     // out), or until the call returns when it fails before that.
     void transformNode(const Document& stylesheet, const ReadLimits& limits,
-                       const std::function<void(QByteArray)>& page,
+                       const std::function<void(QByteArray)>& deliver,
                        const std::function<void()>& sourceRead = {}, std::stop_token stop = {}) const;
 
     // The host path the document was loaded from (empty when loaded from memory).

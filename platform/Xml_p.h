@@ -31,6 +31,8 @@ namespace qx::xml::detail {
 
 // ---- Ownership of libxml2/libxslt handles (XmlDocument.cpp and the others) ---------
 
+// A table, one handle type a line (the formatter would give each struct three lines).
+// clang-format off
 struct DocDeleter { void operator()(xmlDoc* p) const { xmlFreeDoc(p); } };
 struct XPathContextDeleter { void operator()(xmlXPathContext* p) const { xmlXPathFreeContext(p); } };
 struct XPathObjectDeleter { void operator()(xmlXPathObject* p) const { xmlXPathFreeObject(p); } };
@@ -42,6 +44,7 @@ struct XmlCharDeleter { void operator()(xmlChar* p) const { xmlFree(p); } };
 struct ParserContextDeleter { void operator()(xmlParserCtxt* p) const { xmlFreeParserCtxt(p); } };
 struct SaveContextDeleter { void operator()(xmlSaveCtxt* p) const { xmlSaveClose(p); } };
 struct OutputBufferDeleter { void operator()(xmlOutputBuffer* p) const { xmlOutputBufferClose(p); } };
+// clang-format on
 
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 using XPathContextPtr = std::unique_ptr<xmlXPathContext, XPathContextDeleter>;

@@ -24,6 +24,9 @@ QX_SCREENSHOT_PACKAGES=(xvfb xauth openbox xdotool x11-utils x11-xserver-utils i
 # The checked build of the tests: clang with its sanitizer and libFuzzer runtimes, and
 # a compiler cache for repeated runs.
 QX_CHECK_PACKAGES=(clang-14 libclang-rt-14-dev ccache)
+# What scripts/check-style needs: the formatter and clang-tidy (with run-clang-tidy) of
+# the same clang, and the EditorConfig library for Debian's Python.
+QX_STYLE_PACKAGES=(clang-format-14 clang-tidy-14 python3-editorconfig)
 # What bench/run.sh needs on top of the build: xsltproc renders the report for the
 # benchmark's full floor. (LinkChecker, `linkchecker`, only when asked for.)
 QX_BENCH_PACKAGES=(xsltproc)

@@ -358,7 +358,7 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
     if (fields.size() != kLinkFields || fields.last().trimmed().isEmpty())
         throw Error(err::InvalidProcedureCall,
                     QStringLiteral("The favourites link \"%1\" does not have four fields.").arg(linkString));
-    const QString bookName = fields.last();
+    const QString& bookName = fields.last();
 
     const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
     const QString favoritesPath = folder.file(kFavoritesFile);

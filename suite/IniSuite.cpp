@@ -14,7 +14,7 @@ namespace qx::suite {
 namespace {
 
 // Every creator asks for the file path anew, so a factory can follow the environment.
-SuiteFactory iniFactory(std::function<QString()> configPath)
+SuiteFactory iniFactory(const std::function<QString()>& configPath)
 {
     SuiteFactory f;
     f.serverSettings = [configPath]() -> std::unique_ptr<ServerSettings> {

@@ -208,7 +208,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
         rendering_.reset();
         report(e);
     };
-    return qx::reportErrors(dropPageAndReport, [&] {
+    const std::optional<bool> verified = qx::reportErrors(dropPageAndReport, [&] {
         if (!mReportDoc || !mTOCDoc)
             return false;
 
@@ -290,7 +290,8 @@ bool CVerifyUserFav::VerifyUserFavorites()
             return false;
         ShowReportInQX();  // the viewer it starts inherits no thread of the run
         return true;
-    }).value_or(false);
+    });
+    return verified.value_or(false);
 }
 
 // Handling: report 1010; entries appended before the error stay.

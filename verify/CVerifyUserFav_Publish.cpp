@@ -72,7 +72,8 @@ CVerifyUserFav::ReportPaths CVerifyUserFav::discardUnfiledReport()
 // Handling: report 1007; returns false.
 bool CVerifyUserFav::GetQX_TOCPath()
 {
-    return qx::reportErrors(reporter().withText(1007, QStringLiteral("CVerifyUserFav::GetQX_TOCPath")), [&] {
+    const auto report = reporter().withText(1007, QStringLiteral("CVerifyUserFav::GetQX_TOCPath"));
+    const std::optional<bool> found = qx::reportErrors(report, [&] {
         const QString path = qx::suite::createFavoritesFolder()->Location() + kTocFile;
         if (fs().FileExists(path)) {
             mTOCPath = path;
@@ -80,25 +81,30 @@ bool CVerifyUserFav::GetQX_TOCPath()
         }
         boxes_.inform(qx::LoadResString(2011), QString(), qx::BoxIcon::Exclamation);
         return false;
-    }).value_or(false);
+    });
+    return found.value_or(false);
 }
 
 // Handling: report 1018; returns the empty string.
 QString CVerifyUserFav::GetFavBookPath(const QString& fileName)
 {
-    return qx::reportErrors(reporter().withText(1018, QStringLiteral("CVerifyUserFav::GetFavBookPath")), [&] {
+    const auto report = reporter().withText(1018, QStringLiteral("CVerifyUserFav::GetFavBookPath"));
+    const std::optional<QString> bookPath = qx::reportErrors(report, [&] {
         const QString location = qx::suite::createFavoritesFolder()->Location();
         return location.isEmpty() ? fileName : AppendBackSlash(location) + fileName;
-    }).value_or(QString());
+    });
+    return bookPath.value_or(QString());
 }
 
 // Handling: report 1017; returns the empty string.
 QString CVerifyUserFav::GetXslPath()
 {
-    return qx::reportErrors(reporter().withText(1017, QStringLiteral("CVerifyUserFav::GetXslPath")), [&] {
+    const auto report = reporter().withText(1017, QStringLiteral("CVerifyUserFav::GetXslPath"));
+    const std::optional<QString> xslPath = qx::reportErrors(report, [&] {
         const QString server = qx::suite::createServerSettings()->GetQXServer();
         return AppendBackSlash(server) + kStyleSheetPath;
-    }).value_or(QString());
+    });
+    return xslPath.value_or(QString());
 }
 
 // Silent: a rendering that cannot start is left to the rendering step, which finds the

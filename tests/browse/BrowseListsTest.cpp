@@ -153,7 +153,7 @@ TEST_F(BrowseListsTest, TypingInTheFolderListJumpsToTheFolderByItsName)
     const Step steps[] = {
         {"b", true, "Beta"},      // case does not matter
         {"b", false, "bravo"},    // the same letter again: the next one
-        {"c", true, "charlie"},
+        {"c", true, "charlie"},   // another letter after a pause: a new search
         {"bra", true, "bravo"},   // more letters narrow it down
         {"a", true, "alpha"},     // from the last folder round to the first
         {"x", true, "alpha"},     // no match: the highlight stays

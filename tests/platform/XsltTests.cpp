@@ -103,7 +103,7 @@ TEST(Xslt, TheSourceMayGoOnceItIsReadBeforeThePageIsWritten)
     Document report;
     ASSERT_TRUE(report.loadXml(kReport));
     bool read = false;
-    EXPECT_THROW(report.transformNode(failing, {}, [](QByteArray) {}, [&] { read = true; }), Error);
+    EXPECT_THROW(report.transformNode(failing, {}, [](const QByteArray&) {}, [&] { read = true; }), Error);
     EXPECT_TRUE(read);
 }
 

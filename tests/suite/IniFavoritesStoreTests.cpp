@@ -64,7 +64,7 @@ protected:
         s.setValue(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/srv/qx"));
     }
 
-    std::unique_ptr<FavoritesStore> store() { return suite.favoritesStore(); }
+    std::unique_ptr<FavoritesStore> store() const { return suite.favoritesStore(); }
 
     static xml::Document load(const QString& path)
     {

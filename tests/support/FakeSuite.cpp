@@ -127,7 +127,7 @@ int FakeSuiteState::totalCreated() const
     return n;
 }
 
-suite::SuiteFactory fakeFactory(std::shared_ptr<FakeSuiteState> state)
+suite::SuiteFactory fakeFactory(const std::shared_ptr<FakeSuiteState>& state)
 {
     suite::SuiteFactory f;
     f.serverSettings = creator<suite::ServerSettings, FakeServerSettings>(state, QStringLiteral("ServerSettings"));

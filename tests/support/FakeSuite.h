@@ -45,6 +45,6 @@ struct FakeSuiteState {
 };
 
 // A factory over the shared state (kept alive by the factory's creators).
-suite::SuiteFactory fakeFactory(std::shared_ptr<FakeSuiteState> state);
+suite::SuiteFactory fakeFactory(const std::shared_ptr<FakeSuiteState>& state);
 
 }  // namespace qx::test

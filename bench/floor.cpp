@@ -30,7 +30,7 @@ using Doc = std::unique_ptr<xmlDoc, DocFree>;
 std::string fav, server;
 long found = 0, missing = 0;
 int threads = 1;
-std::vector<std::string> paths;  // with -j: the targets in walk order, tested afterwards
+std::vector<std::string> paths;                  // with -j: the targets in walk order, tested afterwards
 std::uint64_t digest = 14695981039346656037ULL;  // FNV-1a of the results in walk order
 
 bool exists(const std::string& path)

@@ -82,8 +82,8 @@ struct Generator {
     static std::string heading(const std::string& level, const std::string& type, const std::string& name,
                                const std::string& ref)
     {
-        return "<Heading level=\"" + level + "\" type=\"" + type + "\"><HName>" + name + "</HName><HFile>" + ref +
-               "</HFile>";
+        return "<Heading level=\"" + level + "\" type=\"" + type + "\"><HName>" + name + "</HName><HFile>" + ref
+            + "</HFile>";
     }
 
     void book(long b, std::ofstream& toc)
@@ -92,9 +92,9 @@ struct Generator {
         std::snprintf(id, sizeof id, "b%05ld", b);
         const std::string book = id;
         std::string type;
-        std::string text = "<?xml version=\"1.0\"?>\n<Book_Master>\n  <Book><Book_Name>Book " + book +
-                           "</Book_Name><Book_File type=\"FullLink\">Docs\\books\\" + book +
-                           "\\index.htm</Book_File></Book>\n  <Book_Headings>\n";
+        std::string text = "<?xml version=\"1.0\"?>\n<Book_Master>\n  <Book><Book_Name>Book " + book
+            + "</Book_Name><Book_File type=\"FullLink\">Docs\\books\\" + book
+            + "\\index.htm</Book_File></Book>\n  <Book_Headings>\n";
         target(server / "Docs" / "books" / book / "index.htm");
         int k = static_cast<int>(b);
         for (int i = 1; i <= 3; ++i) {
@@ -104,7 +104,8 @@ struct Generator {
             for (int j = 1; j <= 3; ++j) {
                 const std::string s2 = s1 + "_" + std::to_string(j);
                 r = reference(k++, book, s2, type);
-                text += "      " + heading("H2", type, "Section " + std::to_string(i) + "." + std::to_string(j), r) + "\n";
+                text +=
+                    "      " + heading("H2", type, "Section " + std::to_string(i) + "." + std::to_string(j), r) + "\n";
                 for (int m = 1; m <= 5; ++m) {
                     const std::string s3 = s2 + "_" + std::to_string(m);
                     r = reference(k++, book, s3, type);

@@ -23,9 +23,10 @@ int main(int argc, char** argv)
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    std::fprintf(stderr, "Elapsed (wall clock) seconds: %.3f\nCPU seconds: %.3f\nMaximum resident set size (kbytes): %ld\n",
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::fprintf(stderr,
+                 "Elapsed (wall clock) seconds: %.3f\nCPU seconds: %.3f\nMaximum resident set size (kbytes): %ld\n",
                  seconds, cpu, usage.ru_maxrss);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

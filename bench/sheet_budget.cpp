@@ -39,9 +39,10 @@ QByteArray sheet(const QByteArray& body)
 // A report as a run writes it: a heading and ENTRIES links, one in ten bad.
 QByteArray report(int entries)
 {
-    QByteArray xml = "<QX_VerifyReport><QX_ReportHeading><QX_ReportName>Report</QX_ReportName><QX_UserName>ann"
-                     "</QX_UserName><QX_ReportDate>1/2/2024</QX_ReportDate><QX_ReportTime>10:00</QX_ReportTime>"
-                     "<QX_Date_Migration/><QX_Categories/></QX_ReportHeading><QX_ReportLinks>";
+    QByteArray xml =
+        "<QX_VerifyReport><QX_ReportHeading><QX_ReportName>Report</QX_ReportName><QX_UserName>ann"
+        "</QX_UserName><QX_ReportDate>1/2/2024</QX_ReportDate><QX_ReportTime>10:00</QX_ReportTime>"
+        "<QX_Date_Migration/><QX_Categories/></QX_ReportHeading><QX_ReportLinks>";
     for (int i = 0; i < entries; ++i) {
         const QByteArray n = QByteArray::number(i);
         const QByteArray book = QByteArray::number(i / 58);
@@ -85,21 +86,25 @@ int main(int argc, char** argv)
         QByteArray xsl;
     } sheets[] = {
         {"linear", sample.readAll()},
-        {"quadratic", sheet("<xsl:template match=\"/\"><table><xsl:for-each select=\"//QX_Link\"><tr><td>"
-                            "<xsl:value-of select=\"count(preceding-sibling::QX_Link) + 1\"/></td><td>"
-                            "<xsl:value-of select=\"Link_Name\"/></td></tr></xsl:for-each></table></xsl:template>")},
-        {"grouping", sheet("<xsl:template match=\"/\"><xsl:for-each select=\"//QX_Link[not(Status = "
-                           "preceding-sibling::QX_Link/Status)]\"><xsl:variable name=\"s\" select=\"Status\"/><h2>"
-                           "<xsl:value-of select=\"$s\"/></h2><xsl:for-each select=\"//QX_Link[Status = $s]\"><p>"
-                           "<xsl:value-of select=\"Link_Name\"/></p></xsl:for-each></xsl:for-each></xsl:template>")},
-        {"runaway", sheet("<xsl:template match=\"/\"><r><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" "
-                          "select=\"60\"/></xsl:call-template></r></xsl:template><xsl:template name=\"t\">"
-                          "<xsl:param name=\"n\"/><xsl:if test=\"$n &gt; 0\"><xsl:call-template name=\"t\">"
-                          "<xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template><xsl:call-template "
-                          "name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template></xsl:if>"
-                          "</xsl:template>")},
-        {"runaway XPath", sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"count(//node()[count(//node()["
-                                "count(//node()) &gt; 0]) &gt; 0])\"/></r></xsl:template>")},
+        {"quadratic",
+         sheet("<xsl:template match=\"/\"><table><xsl:for-each select=\"//QX_Link\"><tr><td>"
+               "<xsl:value-of select=\"count(preceding-sibling::QX_Link) + 1\"/></td><td>"
+               "<xsl:value-of select=\"Link_Name\"/></td></tr></xsl:for-each></table></xsl:template>")},
+        {"grouping",
+         sheet("<xsl:template match=\"/\"><xsl:for-each select=\"//QX_Link[not(Status = "
+               "preceding-sibling::QX_Link/Status)]\"><xsl:variable name=\"s\" select=\"Status\"/><h2>"
+               "<xsl:value-of select=\"$s\"/></h2><xsl:for-each select=\"//QX_Link[Status = $s]\"><p>"
+               "<xsl:value-of select=\"Link_Name\"/></p></xsl:for-each></xsl:for-each></xsl:template>")},
+        {"runaway",
+         sheet("<xsl:template match=\"/\"><r><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" "
+               "select=\"60\"/></xsl:call-template></r></xsl:template><xsl:template name=\"t\">"
+               "<xsl:param name=\"n\"/><xsl:if test=\"$n &gt; 0\"><xsl:call-template name=\"t\">"
+               "<xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template><xsl:call-template "
+               "name=\"t\"><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template></xsl:if>"
+               "</xsl:template>")},
+        {"runaway XPath",
+         sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"count(//node()[count(//node()["
+               "count(//node()) &gt; 0]) &gt; 0])\"/></r></xsl:template>")},
     };
 
     for (const int entries : sizes) {

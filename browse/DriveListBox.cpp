@@ -19,9 +19,9 @@ constexpr int kRootNameRole = Qt::UserRole + 1;
 bool isPseudoVolume(const QStorageInfo& volume)
 {
     static const QSet<QByteArray> pseudoTypes = {
-        "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "pstore",
-        "bpf", "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "autofs",
-        "binfmt_misc", "nsfs", "efivarfs", "rpc_pipefs", "selinuxfs", "ramfs", "tmpfs",
+        "proc",        "sysfs",   "devtmpfs", "devpts",     "cgroup",    "cgroup2", "securityfs", "pstore",
+        "bpf",         "debugfs", "tracefs",  "configfs",   "fusectl",   "mqueue",  "hugetlbfs",  "autofs",
+        "binfmt_misc", "nsfs",    "efivarfs", "rpc_pipefs", "selinuxfs", "ramfs",   "tmpfs",
     };
     if (pseudoTypes.contains(volume.fileSystemType()))
         return true;
@@ -124,7 +124,8 @@ QList<DriveListBox::Entry> DriveListBox::machineDrives()
             continue;
         seen.insert(root);
         const QString name = volume.name();
-        volumes.append({name.isEmpty() ? root : root + QStringLiteral(" [") + name + QLatin1Char(']'), root, QString()});
+        volumes.append(
+            {name.isEmpty() ? root : root + QStringLiteral(" [") + name + QLatin1Char(']'), root, QString()});
     }
     std::sort(volumes.begin(), volumes.end(), [](const Entry& a, const Entry& b) { return a.root < b.root; });
     return entries + volumes;

@@ -28,7 +28,9 @@ QRect scaled(const QRect& r, double sx, double sy)
 QSize scaledLimit(const QSize& size, double sx, double sy)
 {
     // "No limit" stays no limit.
-    const auto one = [](int pixels, double scale) { return pixels >= QWIDGETSIZE_MAX ? pixels : scaled(pixels, scale); };
+    const auto one = [](int pixels, double scale) {
+        return pixels >= QWIDGETSIZE_MAX ? pixels : scaled(pixels, scale);
+    };
     return {one(size.width(), sx), one(size.height(), sy)};
 }
 

@@ -70,7 +70,8 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     connect(ui->cmdServerBrowse, &QPushButton::clicked, this, &ctlClientTab::cmdServerBrowse_Click);
     connect(ui->cboSelArea, &QComboBox::activated, this, [this] { runForUser(&ctlClientTab::cboSelArea_Click); });
     connect(ui->cmdVerify, &QPushButton::clicked, this, &ctlClientTab::cmdVerify_Click);
-    connect(ui->cmdCancelVerif, &QPushButton::clicked, this, [this] { runForUser(&ctlClientTab::cmdCancelVerif_Click); });
+    connect(ui->cmdCancelVerif, &QPushButton::clicked, this,
+            [this] { runForUser(&ctlClientTab::cmdCancelVerif_Click); });
 
     UserControl_Initialize();
     updateOptionTabStop();
@@ -187,12 +188,14 @@ QString ctlClientTab::GetSystemDir()
     QString folder;
     QString result;
     qx::ignoreErrors([&] { folder = qx::suite::systemDirectory(); }, "ctlClientTab GetSystemDir");
-    qx::ignoreErrors([&] {
-        if (!folder.isEmpty())
-            result = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
-                         ? folder
-                         : folder + QLatin1Char('\\');
-    }, "ctlClientTab GetSystemDir");
+    qx::ignoreErrors(
+        [&] {
+            if (!folder.isEmpty())
+                result = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
+                    ? folder
+                    : folder + QLatin1Char('\\');
+        },
+        "ctlClientTab GetSystemDir");
     return result;
 }
 
@@ -250,7 +253,8 @@ void ctlClientTab::updateOptionTabStop()
     // Tab reaches the group at its selected option and leaves it at the next control; the
     // arrow keys move within it (and select, as a click does).
     const QList<QRadioButton*> options{ui->optButSDS, ui->optButUPS, ui->optButCD};
-    const bool anySelected = std::any_of(options.begin(), options.end(), [](QRadioButton* o) { return o->isChecked(); });
+    const bool anySelected =
+        std::any_of(options.begin(), options.end(), [](QRadioButton* o) { return o->isChecked(); });
     for (QRadioButton* option : options)
         option->setFocusPolicy(!anySelected || option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
@@ -274,7 +278,8 @@ void ctlClientTab::ServerOptionsInit()
         } else if (sameText(userServer, QStringLiteral("False"))) {
             mode = QStringLiteral("full");
         } else if (sameText(userServer, QStringLiteral("True"))) {
-            mode = sameText(settingsStore->UseType(), QStringLiteral("cd")) ? QStringLiteral("cd") : QStringLiteral("user");
+            mode = sameText(settingsStore->UseType(), QStringLiteral("cd")) ? QStringLiteral("cd")
+                                                                            : QStringLiteral("user");
         }
 
         QRadioButton* option = ui->optButSDS;
@@ -304,9 +309,8 @@ void ctlClientTab::optButSDS_Click()
 void ctlClientTab::optButUPS_Click()
 {
     // The path stays as it is until a location is browsed to.
-    qx::reportErrors(reporter().withText(1003, QStringLiteral("ctlClientTab optButUPS_Click")), [&] {
-        ui->cmdServerBrowse->setEnabled(true);
-    });
+    qx::reportErrors(reporter().withText(1003, QStringLiteral("ctlClientTab optButUPS_Click")),
+                     [&] { ui->cmdServerBrowse->setEnabled(true); });
 }
 
 void ctlClientTab::optButCD_Click()
@@ -395,8 +399,7 @@ void ctlClientTab::Server_Change()
             settingsStore->setUseType(GetInstallType());
             serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False"));
             break;
-        case ServerOption::None:
-            break;
+        case ServerOption::None: break;
         }
         ui->lblServerPath->setText(gServerPath);
     });
@@ -445,14 +448,10 @@ ctlClientTab::ServerOption ctlClientTab::selectedOption() const
 QString ctlClientTab::selectedOptionName() const
 {
     switch (selectedOption()) {
-    case ServerOption::SystemDefault:
-        return QStringLiteral("system default");
-    case ServerOption::UserPreferred:
-        return QStringLiteral("user preferred");
-    case ServerOption::ServerCd:
-        return QStringLiteral("CD-ROM");
-    case ServerOption::None:
-        break;
+    case ServerOption::SystemDefault: return QStringLiteral("system default");
+    case ServerOption::UserPreferred: return QStringLiteral("user preferred");
+    case ServerOption::ServerCd: return QStringLiteral("CD-ROM");
+    case ServerOption::None: break;
     }
     return {};
 }
@@ -481,14 +480,14 @@ bool ctlClientTab::showsStoredChoice() const
         return true;
     const auto serverSettings = qx::suite::createServerSettings();
     // The stored choice as the display reads it back.
-    const bool storedUser = sameText(serverSettings->vGetValueName(qx::suite::kHKeyCurrentUser, qx::suite::kCorvaneKey,
-                                                                   qx::suite::kUserServerValue),
-                                     QStringLiteral("True"));
+    const bool storedUser = sameText(
+        serverSettings->vGetValueName(qx::suite::kHKeyCurrentUser, qx::suite::kCorvaneKey, qx::suite::kUserServerValue),
+        QStringLiteral("True"));
     if (option == ServerOption::SystemDefault)
         return !storedUser;
     const bool storedCd = storedUser && sameText(qx::suite::createSettingsStore()->UseType(), QStringLiteral("cd"));
-    return storedUser && storedCd == (option == ServerOption::ServerCd) &&
-           serverFolderOf(gServerPath) == serverSettings->GetQXServer();
+    return storedUser && storedCd == (option == ServerOption::ServerCd)
+        && serverFolderOf(gServerPath) == serverSettings->GetQXServer();
 }
 
 // ---------------------------------------------------------------------------------------

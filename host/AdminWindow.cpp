@@ -127,8 +127,9 @@ void AdminWindow::showClientTab()
         clientTab_->showDefaultArea();
         QString text = displayFailureText(*failure);
         text[0] = text[0].toUpper();
-        boxes_.show(text + QStringLiteral(".\n\nThe Client tab cannot show the stored server choice, and no choice "
-                                          "can be stored until this is put right."),
+        boxes_.show(text
+                        + QStringLiteral(".\n\nThe Client tab cannot show the stored server choice, and no choice "
+                                         "can be stored until this is put right."),
                     kWindowTitle, BoxIcon::Critical, BoxButtons::Ok);
     }
 }

@@ -229,12 +229,10 @@ bool CommandLine::isHeadless() const
     case Command::ServerShow:
     case Command::ServerDefault:
     case Command::ServerCd:
-    case Command::ServerUse:
-        return true;
+    case Command::ServerUse: return true;
     case Command::Window:
     case Command::Help:
-    case Command::Version:
-        break;
+    case Command::Version: break;
     }
     return false;
 }

@@ -12,7 +12,7 @@ namespace qx::host {
 class CommandLine {
 public:
     enum class Command {
-        Window,         // no command: the QX Administration window
+        Window,  // no command: the QX Administration window
         Help,
         Version,
         Verify,         // verify [--view=yes|no] [--json]

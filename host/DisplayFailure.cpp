@@ -14,7 +14,8 @@ QString displayFailureText(const Error& e)
     const bool writing = e.number() == err::PermissionDenied || e.number() == err::PathFileAccessError;
     if (file.isEmpty())
         return QStringLiteral("the stored settings cannot be %1: %2").arg(writing ? u"written" : u"read", reason);
-    return QStringLiteral("the configuration file %1 cannot be %2: %3").arg(file, writing ? u"written" : u"read", reason);
+    return QStringLiteral("the configuration file %1 cannot be %2: %3")
+        .arg(file, writing ? u"written" : u"read", reason);
 }
 
 }  // namespace qx::host

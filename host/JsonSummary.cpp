@@ -60,7 +60,8 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
     if (xmlPath_.isEmpty())
         return QJsonDocument(summary).toJson(QJsonDocument::Compact);
 
-    summary[QStringLiteral("report")] = QJsonObject{{QStringLiteral("xml"), xmlPath_}, {QStringLiteral("html"), htmlPath_}};
+    summary[QStringLiteral("report")] =
+        QJsonObject{{QStringLiteral("xml"), xmlPath_}, {QStringLiteral("html"), htmlPath_}};
     xml::Document report;
     if (!report.load(xmlPath_, suite::readLimits())) {
         // Counting nothing would claim a clean run.

@@ -54,8 +54,7 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     case Command::ServerUse: return commands.serverChoose(Choice::UserFolder, line.folder());
     case Command::Window:
     case Command::Help:
-    case Command::Version:
-        break;
+    case Command::Version: break;
     }
     return ExitCode::UsageError;
 }
@@ -89,8 +88,8 @@ ExitCode runWindow(const CommandLine& line, QtMessageBoxes& windowBoxes, Message
                     break;  // a box that refuses to close: the time-out below ends the test
                 modal = next;
             }
-            const bool shown = window.windowHandle() && window.windowHandle()->isExposed()
-                && window.clientTab()->isVisible();
+            const bool shown =
+                window.windowHandle() && window.windowHandle()->isExposed() && window.clientTab()->isVisible();
             if (!shown && waited.elapsed() < kSmokeTimeoutMs)
                 return;
             smoke.stop();
@@ -139,7 +138,8 @@ ExitCode runCommand(const CommandLine& line, const Console& console)
         // Find out now, not at the first box, that the log cannot be written.
         QFile log(line.dialogLog());
         if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            console.complain(QStringLiteral("cannot write the dialog log %1: %2").arg(line.dialogLog(), log.errorString()));
+            console.complain(
+                QStringLiteral("cannot write the dialog log %1: %2").arg(line.dialogLog(), log.errorString()));
             return ExitCode::LogNotWritable;
         }
     }
@@ -167,8 +167,8 @@ ExitCode runQxAdmin(int argc, char** argv)
     const CommandLine line = CommandLine::parse(arguments);
     const Console console;
 
-    const bool needsApplication = line.ok() && line.command() != CommandLine::Command::Help
-        && line.command() != CommandLine::Command::Version;
+    const bool needsApplication =
+        line.ok() && line.command() != CommandLine::Command::Help && line.command() != CommandLine::Command::Version;
     if (!needsApplication)
         return runCommand(line, console);
 

@@ -41,8 +41,7 @@ QJsonObject boxRecord(const QString& text, const QString& title, BoxIcon icon, B
     };
 }
 
-ConsoleMessageBoxes::ConsoleMessageBoxes(BoxAnswer yesNoAnswer, std::FILE* out)
-    : yesNoAnswer_(yesNoAnswer), out_(out)
+ConsoleMessageBoxes::ConsoleMessageBoxes(BoxAnswer yesNoAnswer, std::FILE* out) : yesNoAnswer_(yesNoAnswer), out_(out)
 {
 }
 

@@ -89,8 +89,8 @@ DriveTable DriveTable::mountedOpticalMedia(const QString& mountsFile, qint64 lim
             break;
         total += n;
         if (total > limit) {
-            qCDebug(lcSwallowed).noquote() << "DriveTable::mountedOpticalMedia refused" << mountsFile
-                                           << "as longer than" << limit << "bytes";
+            qCDebug(lcSwallowed).noquote()
+                << "DriveTable::mountedOpticalMedia refused" << mountsFile << "as longer than" << limit << "bytes";
             return {};
         }
         const char* at = piece;

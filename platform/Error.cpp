@@ -68,8 +68,7 @@ Error currentError()
         return classicError(err::OutOfMemory);
     } catch (const std::exception& e) {
         const QString text = QString::fromLocal8Bit(e.what());
-        return text.isEmpty() ? classicError(err::InvalidProcedureCall)
-                              : Error(err::InvalidProcedureCall, text);
+        return text.isEmpty() ? classicError(err::InvalidProcedureCall) : Error(err::InvalidProcedureCall, text);
     } catch (...) {
         return classicError(err::InvalidProcedureCall);
     }

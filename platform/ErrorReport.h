@@ -35,8 +35,7 @@ public:
     Reporter(MessageBoxes& boxes, QString& errMsg) : boxes_(boxes), errMsg_(errMsg) {}
 
     // "<string-table text> <number>: <description>", information icon, OK.
-    void report(int stringId, const QString& title, const Error& e,
-                BoxIcon icon = BoxIcon::Information) const;
+    void report(int stringId, const QString& title, const Error& e, BoxIcon icon = BoxIcon::Information) const;
     // " <number>: <description>" (the forms' variant without string-table text).
     void reportBare(const QString& title, const Error& e) const;
     // "<number>: <description>" with the given icon.

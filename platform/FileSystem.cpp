@@ -28,8 +28,7 @@ const QString kNowhere = QStringLiteral("/dev/null/");
 
 bool isDrivePath(const QString& path)
 {
-    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter()
-        && path.at(0).unicode() < 128;
+    return path.size() >= 2 && path.at(1) == QLatin1Char(':') && path.at(0).isLetter() && path.at(0).unicode() < 128;
 }
 
 // A scheme of two or more characters before a colon ("http:", "file:"); one letter is a
@@ -45,7 +44,8 @@ bool isUrl(const QString& path)
         const QChar c = path.at(i);
         if (c == QLatin1Char(':'))
             return i >= 2;
-        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+') && c != QLatin1Char('.') && c != QLatin1Char('-'))
+        if (!isAsciiLetter(c) && !(c >= QLatin1Char('0') && c <= QLatin1Char('9')) && c != QLatin1Char('+')
+            && c != QLatin1Char('.') && c != QLatin1Char('-'))
             return false;
     }
     return false;
@@ -229,7 +229,8 @@ bool within(const QString& real, const QString& realRoot)
 {
     if (real.isEmpty() || realRoot.isEmpty())
         return false;
-    return real == realRoot || real.startsWith(realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/'));
+    return real == realRoot
+        || real.startsWith(realRoot.endsWith(QLatin1Char('/')) ? realRoot : realRoot + QLatin1Char('/'));
 }
 
 }  // namespace
@@ -281,8 +282,7 @@ bool FileSystem::isRemote(const QString& path) const
     case 0x01161970UL:  // GFS2
     case 0x47504653UL:  // GPFS
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -12,8 +12,8 @@ namespace qx {
 
 class FolderListings;
 
-// Whether the system says that nothing is at the host path, links followed. A look that fails for another reason, a disk or a share failing, is not
-// taken for absence: nothing may be made in the place of a file that could not be seen.
+// Whether the system says that nothing is at the host path, links followed. A look that fails for another reason, a
+// disk or a share failing, is not taken for absence: nothing may be made in the place of a file that could not be seen.
 bool nothingAt(const QString& hostPath);
 
 // The scripting file-system object. Paths come in as the library composes them ("\"

@@ -13,9 +13,9 @@ namespace qx {
 // as written stands for the folder's entry equal to it without regard to case; where
 // several entries differ only in case, the one written exactly wins, and without one the
 // first in code-point order (capitals before small letters: "INDEX.HTM", "Index.htm",
-// "index.htm"). Letter case is folded as Unicode folds it, character by character. A folder is listed the first time one of its names is missing and the
-// listing kept for as long as this object lives (one run), so a server of many files
-// costs one listing a folder, not one a target.
+// "index.htm"). Letter case is folded as Unicode folds it, character by character. A folder is listed the first time
+// one of its names is missing and the listing kept for as long as this object lives (one run), so a server of many
+// files costs one listing a folder, not one a target.
 class FolderListings {
 public:
     FolderListings();

@@ -17,8 +17,7 @@ class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
     // An empty title means the application title. YesNo boxes default to Yes.
-    virtual BoxAnswer show(const QString& text, const QString& title, BoxIcon icon,
-                           BoxButtons buttons) = 0;
+    virtual BoxAnswer show(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons) = 0;
 
     // Shorthand for the usual box: one OK button.
     void inform(const QString& text, const QString& title, BoxIcon icon = BoxIcon::Information)

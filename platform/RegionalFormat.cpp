@@ -40,7 +40,6 @@ QString plainBlanks(QString text)
     return text;
 }
 
-
 // One piece of a date/time format: a run of one pattern letter, a quoted text ('...'),
 // or the unquoted text between them (punctuation and blanks).
 struct FormatPiece {
@@ -88,7 +87,7 @@ QList<FormatPiece> formatPieces(const QString& format)
 bool isZoneSeparator(QChar c)
 {
     return c.isSpace() || c == QLatin1Char(',') || c == QLatin1Char(';') || c == QChar(0x060C)  // Arabic comma
-           || c == QChar(0xFF0C) || c == QChar(0x3001);  // full-width and ideographic commas
+        || c == QChar(0xFF0C) || c == QChar(0x3001);  // full-width and ideographic commas
 }
 
 QString withoutLeadingSeparators(const QString& text)
@@ -195,8 +194,9 @@ QString shortDateText(const QDate& date, const QLocale& locale)
 {
     // Two-digit years are ambiguous in names and reports kept for years: the short format
     // is used with its year written in full ("M/d/yy" reads 5/24/2006).
-    const QString format = rewriteRuns(locale.dateFormat(QLocale::ShortFormat), QLatin1Char('y'),
-                                       [](const QString& run) { return run.size() == 2 ? QStringLiteral("yyyy") : run; });
+    const QString format =
+        rewriteRuns(locale.dateFormat(QLocale::ShortFormat), QLatin1Char('y'),
+                    [](const QString& run) { return run.size() == 2 ? QStringLiteral("yyyy") : run; });
     return plainBlanks(locale.toString(date, format));
 }
 

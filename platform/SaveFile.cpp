@@ -29,10 +29,8 @@ long writeErrorNumber(int error)
     switch (error) {
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
-        return err::DiskFull;
-    default:
-        return err::DeviceIOError;
+    case EFBIG: return err::DiskFull;
+    default: return err::DeviceIOError;
     }
 }
 
@@ -41,16 +39,12 @@ long accessErrorNumber(int error, long fallback)
     switch (error) {
     case EACCES:
     case EPERM:
-    case EROFS:
-        return err::PermissionDenied;
+    case EROFS: return err::PermissionDenied;
     case ENOENT:
-    case ENOTDIR:
-        return err::PathNotFound;
+    case ENOTDIR: return err::PathNotFound;
     case ENOSPC:
-    case EDQUOT:
-        return err::DiskFull;
-    default:
-        return fallback;
+    case EDQUOT: return err::DiskFull;
+    default: return fallback;
     }
 }
 
@@ -97,7 +91,7 @@ QByteArray hiddenName(const QString& finalPath, const QByteArray& random)
         name.truncate(cut);
     }
     return QFile::encodeName(info.absolutePath()) + "/." + name + ".qxtmp-" + QByteArray::number(::getpid()) + '-'
-         + bootId() + '-' + random;
+        + bootId() + '-' + random;
 }
 
 QByteArray randomSuffix()

@@ -42,8 +42,7 @@ QString LoadResString(int id)
     static const QHash<int, QString> table = loadTable();
     const auto it = table.constFind(id);
     if (it == table.constEnd())
-        throw Error(err::ResourceNotFound,
-                    QStringLiteral("Resource with identifier '%1' not found").arg(id));
+        throw Error(err::ResourceNotFound, QStringLiteral("Resource with identifier '%1' not found").arg(id));
     return *it;
 }
 

@@ -85,8 +85,7 @@ int TerminationSignals::signalNumber() const
 void TerminationSignals::readPipe()
 {
     char buffer[16];
-    while (::read(gPipe[0], buffer, sizeof buffer) > 0) {
-    }
+    while (::read(gPipe[0], buffer, sizeof buffer) > 0) {}
     if (gReceived != 0)
         emit requested(gReceived);
 }

@@ -27,8 +27,8 @@ public:
 
     bool isNull() const { return node_ == nullptr; }
     explicit operator bool() const { return !isNull(); }
-    bool isElement() const;        // false for null, comments, text, ...
-    QString nodeName() const;      // raises 91 when null
+    bool isElement() const;    // false for null, comments, text, ...
+    QString nodeName() const;  // raises 91 when null
 
     // Text of the node and its descendants, leading and trailing white space trimmed.
     QString text() const;
@@ -99,9 +99,9 @@ public:
     void save(const QString& path, std::stop_token stop = {}) const;
     QByteArray toXml() const;
 
-    Node documentElement() const;                        // null when empty
-    Node selectSingleNode(const QString& xpath) const;   // from the document node
-    Node createElement(const QString& name);             // not attached anywhere yet
+    Node documentElement() const;                       // null when empty
+    Node selectSingleNode(const QString& xpath) const;  // from the document node
+    Node createElement(const QString& name);            // not attached anywhere yet
 
     // Runs this document through the style sheet document. The sheet may read files only
     // inside the folder tree it was loaded from (each within the file limit), write
@@ -118,8 +118,8 @@ public:
     // once the transformation has read it for the last time (before the page is written
     // out), or until the call returns when it fails before that.
     void transformNode(const Document& stylesheet, const ReadLimits& limits,
-                       const std::function<void(QByteArray)>& deliver,
-                       const std::function<void()>& sourceRead = {}, std::stop_token stop = {}) const;
+                       const std::function<void(QByteArray)>& deliver, const std::function<void()>& sourceRead = {},
+                       std::stop_token stop = {}) const;
 
     // The host path the document was loaded from (empty when loaded from memory).
     QString sourcePath() const;

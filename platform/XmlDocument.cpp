@@ -10,9 +10,15 @@ namespace qx::xml {
 
 using namespace detail;
 
-Document::Impl::Impl() { fresh(); }
+Document::Impl::Impl()
+{
+    fresh();
+}
 
-Document::Impl::~Impl() { release(); }
+Document::Impl::~Impl()
+{
+    release();
+}
 
 void Document::Impl::release()
 {
@@ -39,7 +45,7 @@ bool Document::Impl::parse(ParseStep step)
     }
     if (!parsed) {
         error = !refusal.isEmpty() ? refusal
-                : !log.isEmpty()   ? log.text()
+            : !log.isEmpty()       ? log.text()
                                    : QStringLiteral("the document could not be parsed");
         return false;
     }
@@ -57,7 +63,10 @@ void Document::Impl::adopt(DocPtr d)
     doc->_private = &state;
 }
 
-Document::Document() : d_(std::make_unique<Impl>()) { initialiseLibraries(); }
+Document::Document() : d_(std::make_unique<Impl>())
+{
+    initialiseLibraries();
+}
 Document::~Document() = default;
 Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
@@ -74,9 +83,9 @@ bool Document::load(const QString& path, const ReadLimits& limits)
     if (!opened) {
         // Said of the file, which whoever shows the message names.
         const QFileInfo info(path);
-        d_->error = !info.exists()      ? QStringLiteral("file not found")
-                    : !info.isReadable() ? QStringLiteral("permission denied")
-                                         : QStringLiteral("the file cannot be read");
+        d_->error = !info.exists() ? QStringLiteral("file not found")
+            : !info.isReadable()   ? QStringLiteral("permission denied")
+                                   : QStringLiteral("the file cannot be read");
         d_->readFailed = info.isFile() && info.isReadable();
         return false;
     }
@@ -95,13 +104,25 @@ bool Document::loadXml(const QByteArray& xml)
     return d_->parse([&](QString& refusal) { return parseBytes(xml, refusal); });
 }
 
-QString Document::parseError() const { return d_->error; }
+QString Document::parseError() const
+{
+    return d_->error;
+}
 
-QString Document::refusal() const { return d_->refusal; }
+QString Document::refusal() const
+{
+    return d_->refusal;
+}
 
-bool Document::readFailed() const { return d_->readFailed; }
+bool Document::readFailed() const
+{
+    return d_->readFailed;
+}
 
-bool Document::isEmpty() const { return xmlDocGetRootElement(d_->doc.get()) == nullptr; }
+bool Document::isEmpty() const
+{
+    return xmlDocGetRootElement(d_->doc.get()) == nullptr;
+}
 
 Node Document::documentElement() const
 {
@@ -126,6 +147,9 @@ Node Document::createElement(const QString& name)
     return Node(created);
 }
 
-QString Document::sourcePath() const { return d_->path; }
+QString Document::sourcePath() const
+{
+    return d_->path;
+}
 
 }  // namespace qx::xml

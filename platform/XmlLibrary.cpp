@@ -30,5 +30,4 @@ void initialiseLibraries()
     }
 }
 
-
 }  // namespace qx::xml::detail

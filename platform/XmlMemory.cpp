@@ -156,7 +156,10 @@ char* countedStrdup(const char* text)
     return p;
 }
 
-BudgetScope::BudgetScope(MemoryBudget& budget) : budget_(budget), previous_(tBudget) { tBudget = &budget; }
+BudgetScope::BudgetScope(MemoryBudget& budget) : budget_(budget), previous_(tBudget)
+{
+    tBudget = &budget;
+}
 
 BudgetScope::~BudgetScope()
 {

@@ -51,7 +51,10 @@ QString MessageLog::text() const
     return text;
 }
 
-MessageScope::MessageScope(MessageLog& sink) : previous_(tMessages) { tMessages = &sink; }
+MessageScope::MessageScope(MessageLog& sink) : previous_(tMessages)
+{
+    tMessages = &sink;
+}
 
 MessageScope::~MessageScope()
 {

@@ -25,7 +25,7 @@ bool hasQualifiedName(xmlNodePtr node, const xmlChar* name)
     if ((node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) && node->ns && node->ns->prefix) {
         const int prefix = xmlStrlen(node->ns->prefix);
         return xmlStrncmp(name, node->ns->prefix, prefix) == 0 && name[prefix] == ':'
-               && xmlStrEqual(name + prefix + 1, node->name);
+            && xmlStrEqual(name + prefix + 1, node->name);
     }
     return xmlStrEqual(name, node->name);
 }
@@ -51,7 +51,10 @@ Error refuse(const QString& why)
 
 }  // namespace
 
-[[noreturn]] void raiseNull() { throw classicError(err::ObjectVariableNotSet); }
+[[noreturn]] void raiseNull()
+{
+    throw classicError(err::ObjectVariableNotSet);
+}
 
 void clearStaleOrderNumbers(xmlDocPtr doc)
 {
@@ -155,11 +158,8 @@ void Node::setText(const QString& text)
     case XML_TEXT_NODE:
     case XML_CDATA_SECTION_NODE:
     case XML_COMMENT_NODE:
-    case XML_PI_NODE:
-        xmlNodeSetContentLen(node, utf8.x(), utf8.size());
-        break;
-    default:
-        throw classicError(err::InvalidProcedureCall);
+    case XML_PI_NODE: xmlNodeSetContentLen(node, utf8.x(), utf8.size()); break;
+    default: throw classicError(err::InvalidProcedureCall);
     }
 }
 

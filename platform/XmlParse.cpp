@@ -73,8 +73,8 @@ constexpr qint64 kParseMemoryFloor = qint64(16) * 1024 * 1024;
 
 // What one parse has seen that makes its document unacceptable.
 struct ParseState {
-    QString refusal;         // the first reason; empty while the document is acceptable
-    qint64 allowance = 0;    // bytes entity references may still add
+    QString refusal;       // the first reason; empty while the document is acceptable
+    qint64 allowance = 0;  // bytes entity references may still add
 };
 
 thread_local ParseState* tParse = nullptr;
@@ -97,12 +97,11 @@ QString entityRefusal(const xmlChar* name, const QString& why)
 // sheets, `<!ENTITY nbsp "&#160;">`. Anything an entity could pull in from elsewhere or
 // multiply is refused: external and unparsed entities, parameter entities, values that
 // refer to other entities or hold markup, long values.
-void checkEntityDeclaration(void* ctx, const xmlChar* name, int type, const xmlChar* publicId,
-                            const xmlChar* systemId, xmlChar* content)
+void checkEntityDeclaration(void* ctx, const xmlChar* name, int type, const xmlChar* publicId, const xmlChar* systemId,
+                            xmlChar* content)
 {
     switch (type) {
-    case XML_INTERNAL_GENERAL_ENTITY:
-        break;
+    case XML_INTERNAL_GENERAL_ENTITY: break;
     case XML_INTERNAL_PARAMETER_ENTITY:
     case XML_EXTERNAL_PARAMETER_ENTITY:
         refuse(ctx, entityRefusal(name, QStringLiteral("parameter entities are not accepted")));
@@ -124,7 +123,8 @@ void checkEntityDeclaration(void* ctx, const xmlChar* name, int type, const xmlC
         return;
     }
     if (value.size() > kEntityValueLimit) {
-        refuse(ctx, entityRefusal(name, QStringLiteral("its value is longer than %1 characters").arg(kEntityValueLimit)));
+        refuse(ctx,
+               entityRefusal(name, QStringLiteral("its value is longer than %1 characters").arg(kEntityValueLimit)));
         return;
     }
     xmlSAX2EntityDecl(ctx, name, type, publicId, systemId, content);
@@ -138,27 +138,30 @@ void refuseUnparsedEntity(void* ctx, const xmlChar* name, const xmlChar*, const 
 // Declarations other than entities shape the tree beyond what the file holds: an
 // attribute default is copied onto every element it names (a namespace default of a few
 // kilobytes on a hundred thousand elements is gigabytes).
-void refuseAttributeDeclaration(void* ctx, const xmlChar* element, const xmlChar* attribute, int, int,
-                                const xmlChar*, xmlEnumerationPtr values)
+void refuseAttributeDeclaration(void* ctx, const xmlChar* element, const xmlChar* attribute, int, int, const xmlChar*,
+                                xmlEnumerationPtr values)
 {
     xmlFreeEnumeration(values);
-    refuse(ctx, QStringLiteral("declaration not allowed: <!ATTLIST %1 %2 ...>; a document may declare only short "
-                               "text entities")
-                    .arg(Q(element), Q(attribute)));
+    refuse(ctx,
+           QStringLiteral("declaration not allowed: <!ATTLIST %1 %2 ...>; a document may declare only short "
+                          "text entities")
+               .arg(Q(element), Q(attribute)));
 }
 
 void refuseElementDeclaration(void* ctx, const xmlChar* name, int, xmlElementContentPtr)
 {
-    refuse(ctx, QStringLiteral("declaration not allowed: <!ELEMENT %1 ...>; a document may declare only short "
-                               "text entities")
-                    .arg(Q(name)));
+    refuse(ctx,
+           QStringLiteral("declaration not allowed: <!ELEMENT %1 ...>; a document may declare only short "
+                          "text entities")
+               .arg(Q(name)));
 }
 
 void refuseNotationDeclaration(void* ctx, const xmlChar* name, const xmlChar*, const xmlChar*)
 {
-    refuse(ctx, QStringLiteral("declaration not allowed: <!NOTATION %1 ...>; a document may declare only short "
-                               "text entities")
-                    .arg(Q(name)));
+    refuse(ctx,
+           QStringLiteral("declaration not allowed: <!NOTATION %1 ...>; a document may declare only short "
+                          "text entities")
+               .arg(Q(name)));
 }
 
 // An external DTD is never read (no DTD loading is asked for; this makes sure of it).
@@ -174,7 +177,8 @@ xmlEntityPtr expandEntity(void* ctx, const xmlChar* name)
     if (entity && tParse && parser->inSubset == 0 && entity->etype == XML_INTERNAL_GENERAL_ENTITY) {
         tParse->allowance -= xmlStrlen(entity->content);
         if (tParse->allowance < 0) {
-            refuse(ctx, entityRefusal(name, QStringLiteral("its references expand to more text than the document holds")));
+            refuse(ctx,
+                   entityRefusal(name, QStringLiteral("its references expand to more text than the document holds")));
             return nullptr;
         }
     }
@@ -219,7 +223,9 @@ void expandAttributeReferences(xmlDocPtr doc)
                     value += reinterpret_cast<const char*>(part->content);
                 } else if (part->type == XML_ENTITY_REF_NODE) {
                     xmlEntityPtr entity = xmlGetDocEntity(doc, part->name);
-                    QByteArray text = entity && entity->content ? QByteArray(reinterpret_cast<const char*>(entity->content)) : QByteArray();
+                    QByteArray text = entity && entity->content
+                        ? QByteArray(reinterpret_cast<const char*>(entity->content))
+                        : QByteArray();
                     for (char& c : text) {
                         if (c == '\t' || c == '\n' || c == '\r')
                             c = ' ';
@@ -334,8 +340,7 @@ const xmlChar kXsltNamespace[] = "http://www.w3.org/1999/XSL/Transform";
 // spares a search up the tree for every element.
 bool keepsWhitespace(xmlNodePtr element)
 {
-    if (element->ns && xmlStrEqual(element->ns->href, kXsltNamespace)
-        && xmlStrEqual(element->name, literal("text")))
+    if (element->ns && xmlStrEqual(element->ns->href, kXsltNamespace) && xmlStrEqual(element->name, literal("text")))
         return true;
     if (!element->properties)
         return false;
@@ -355,7 +360,7 @@ QString sizeText(qint64 bytes)
     const double value = double(bytes) / (1024.0 * 1024.0);
     return (value < 9.95 && bytes % (1024 * 1024) != 0 ? QString::number(value, 'f', 1)
                                                        : QString::number(qRound64(value)))
-           + QStringLiteral(" MB");
+        + QStringLiteral(" MB");
 }
 
 QString tooLargeRefusal(qint64 limit)
@@ -406,7 +411,8 @@ DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* open
     input.device = &file;
     input.size = size;
     input.limit = limit;
-    DocPtr doc = parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict);
+    DocPtr doc =
+        parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict);
     // A read that failed halfway is the file's, not its text's: whatever was parsed of it
     // is no document.
     if (input.readFailed) {
@@ -415,7 +421,6 @@ DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* open
     }
     return doc;
 }
-
 
 DocPtr parseBytes(const QByteArray& xml, QString& refusal)
 {

@@ -54,7 +54,10 @@ bool serialiseTo(xmlDocPtr doc, SaveTarget& target)
 
 }  // namespace
 
-QByteArray Document::toXml() const { return serialise(d_->doc.get()); }
+QByteArray Document::toXml() const
+{
+    return serialise(d_->doc.get());
+}
 
 void Document::save(const QString& path, std::stop_token stop) const
 {

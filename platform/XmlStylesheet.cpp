@@ -136,8 +136,9 @@ void refuseScript(xsltStylesheetPtr style, xmlNodePtr element)
     else if (line > 0)
         where << QStringLiteral("line %1").arg(line);
     const QString shown = where.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(where.join(QStringLiteral(", ")));
-    *tScriptFound = QStringLiteral("the style sheet contains an msxsl:script element with code%1, which this program "
-                                   "does not run")
+    *tScriptFound = QStringLiteral(
+                        "the style sheet contains an msxsl:script element with code%1, which this program "
+                        "does not run")
                         .arg(shown);
 }
 
@@ -271,11 +272,8 @@ DocumentSize documentSize(xmlDocPtr doc)
         case XML_TEXT_NODE:
         case XML_CDATA_SECTION_NODE:
         case XML_COMMENT_NODE:
-        case XML_PI_NODE:
-            size.bytes += xmlStrlen(node->content);
-            break;
-        default:
-            break;
+        case XML_PI_NODE: size.bytes += xmlStrlen(node->content); break;
+        default: break;
         }
     });
     return size;
@@ -293,9 +291,8 @@ OperationLimits operationLimits(const ReadLimits& limits, qint64 nodes)
 {
     constexpr qint64 kMost = std::numeric_limits<qint64>::max();
     const qint64 base = std::max<qint64>(limits.sheetOperations, 1);
-    const qint64 allowance = nodes > kMost / ReadLimits::kSheetOperationsPerNode
-        ? kMost
-        : nodes * ReadLimits::kSheetOperationsPerNode;
+    const qint64 allowance =
+        nodes > kMost / ReadLimits::kSheetOperationsPerNode ? kMost : nodes * ReadLimits::kSheetOperationsPerNode;
     const qint64 steps = allowance > kMost - base ? kMost : base + allowance;
     return {static_cast<unsigned long>(steps),
             static_cast<unsigned long>(std::max<qint64>(steps / ReadLimits::kSheetStepsPerInstruction, 1))};
@@ -315,16 +312,17 @@ QString countText(qint64 count)
 QString operationLimitReason(const ReadLimits& limits, qint64 nodes, bool instructions)
 {
     const OperationLimits most = operationLimits(limits, nodes);
-    const QString how = QStringLiteral("%1, and %2 for each of the document's %3 nodes")
-                            .arg(countText(limits.sheetOperations), countText(ReadLimits::kSheetOperationsPerNode),
-                                 countText(nodes));
+    const QString how =
+        QStringLiteral("%1, and %2 for each of the document's %3 nodes")
+            .arg(countText(limits.sheetOperations), countText(ReadLimits::kSheetOperationsPerNode), countText(nodes));
     static_assert(ReadLimits::kSheetStepsPerInstruction == 10, "the description says \"a tenth\"");
     const QString limit = instructions
         ? QStringLiteral("%1 instructions (a tenth of its %2 operations: %3)")
               .arg(countText(qint64(most.instructions)), countText(qint64(most.steps)), how)
         : QStringLiteral("%1 operations (%2)").arg(countText(qint64(most.steps)), how);
-    return QStringLiteral("the style sheet reached its limit of %1; [Limits] SheetOperations in the suite's "
-                          "configuration raises the %2")
+    return QStringLiteral(
+               "the style sheet reached its limit of %1; [Limits] SheetOperations in the suite's "
+               "configuration raises the %2")
         .arg(limit, countText(limits.sheetOperations));
 }
 
@@ -340,13 +338,14 @@ constexpr qint64 kTransformMemoryFloor = qint64(64) * 1024 * 1024;
 QByteArray Document::transformNode(const Document& stylesheet, const ReadLimits& limits, std::stop_token stop) const
 {
     QByteArray html;
-    transformNode(stylesheet, limits, [&html](QByteArray page) { html = std::move(page); }, {}, std::move(stop));
+    transformNode(
+        stylesheet, limits, [&html](QByteArray page) { html = std::move(page); }, {}, std::move(stop));
     return html;
 }
 
 void Document::transformNode(const Document& stylesheet, const ReadLimits& limits,
-                             const std::function<void(QByteArray)>& deliver,
-                             const std::function<void()>& sourceRead, std::stop_token stop) const
+                             const std::function<void(QByteArray)>& deliver, const std::function<void()>& sourceRead,
+                             std::stop_token stop) const
 {
     MessageLog messages;
     auto fail = [&messages](const QString& reason) {
@@ -481,9 +480,10 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         if (budget.exceeded)
             throw fail(overBudget);
         if (page.tooLarge)
-            throw fail(QStringLiteral("the page would be larger than %1, the most that is written ([Limits] MaxFileSize "
-                                      "in the suite's configuration raises it)")
-                           .arg(sizeText(limits.fileSize)));
+            throw fail(
+                QStringLiteral("the page would be larger than %1, the most that is written ([Limits] MaxFileSize "
+                               "in the suite's configuration raises it)")
+                    .arg(sizeText(limits.fileSize)));
         deliver(std::move(page.bytes));
     }  // the result and the compiled sheet are freed here
 }

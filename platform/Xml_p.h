@@ -60,10 +60,19 @@ using OutputBufferPtr = std::unique_ptr<xmlOutputBuffer, OutputBufferDeleter>;
 
 // ---- Strings ------------------------------------------------------------------------
 
-inline const xmlChar* X(const QByteArray& utf8) { return reinterpret_cast<const xmlChar*>(utf8.constData()); }
+inline const xmlChar* X(const QByteArray& utf8)
+{
+    return reinterpret_cast<const xmlChar*>(utf8.constData());
+}
 // A literal as libxml2 takes it (its own BAD_CAST is a C-style cast).
-inline const xmlChar* literal(const char* text) { return reinterpret_cast<const xmlChar*>(text); }
-inline QString Q(const xmlChar* s) { return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString(); }
+inline const xmlChar* literal(const char* text)
+{
+    return reinterpret_cast<const xmlChar*>(text);
+}
+inline QString Q(const xmlChar* s)
+{
+    return s ? QString::fromUtf8(reinterpret_cast<const char*>(s)) : QString();
+}
 
 // A string as libxml2 takes it. Names and texts of the DOM calls made for every entry of
 // a large document are short and plain ASCII: those are copied to the stack instead of
@@ -297,7 +306,8 @@ struct DocumentState {
     // The node is in a tree now, which owns it.
     void placed(xmlNodePtr node)
     {
-        const auto found = std::find_if(nodes.begin(), nodes.end(), [node](const NodePtr& n) { return n.get() == node; });
+        const auto found =
+            std::find_if(nodes.begin(), nodes.end(), [node](const NodePtr& n) { return n.get() == node; });
         if (found == nodes.end())
             return;
         (void)found->release();

@@ -75,7 +75,7 @@ bool isEmptyAndOld(const QString& lockFile)
     const QFileInfo info(lockFile);
     return info.isFile() && info.size() == 0
         && info.lastModified().msecsTo(QDateTime::currentDateTime())
-               >= std::chrono::duration_cast<std::chrono::milliseconds>(kEmptyStaleAfter).count();
+        >= std::chrono::duration_cast<std::chrono::milliseconds>(kEmptyStaleAfter).count();
 }
 
 void removeEmptyLeftover(const QString& lockFile)
@@ -116,7 +116,8 @@ FavoritesLock::FavoritesLock(const QString& folder, std::chrono::milliseconds wa
     bool locked = false;
     for (;;) {
         removeEmptyLeftover(lockFile);
-        const auto slice = std::min<std::chrono::milliseconds>(kSlice, std::chrono::milliseconds(deadline.remainingTime()));
+        const auto slice =
+            std::min<std::chrono::milliseconds>(kSlice, std::chrono::milliseconds(deadline.remainingTime()));
         locked = file->tryLock(static_cast<int>(slice.count()));
         if (locked || file->error() != QLockFile::LockFailedError || deadline.hasExpired())
             break;

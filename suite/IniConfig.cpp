@@ -39,9 +39,10 @@ constexpr qint64 kLargestConfiguration = ReadLimits::kDefaultFileSize;
 
 Error tooLarge(const QString& path)
 {
-    return Error(err::OutOfMemory, classicDescription(err::OutOfMemory) + QStringLiteral(": ") + path
-                                       + QStringLiteral(": the file is larger than %1 MB, the most that is read")
-                                             .arg(kLargestConfiguration / (1024 * 1024)));
+    return Error(err::OutOfMemory,
+                 classicDescription(err::OutOfMemory) + QStringLiteral(": ") + path
+                     + QStringLiteral(": the file is larger than %1 MB, the most that is read")
+                           .arg(kLargestConfiguration / (1024 * 1024)));
 }
 
 void requireReadable(const QString& path, const FileStamp& stamp)
@@ -49,8 +50,9 @@ void requireReadable(const QString& path, const FileStamp& stamp)
     if (!stamp.exists || stamp.kind == FileStamp::Kind::Folder)
         return;
     if (stamp.kind == FileStamp::Kind::Other)
-        throw Error(err::DeviceIOError, classicDescription(err::DeviceIOError) + QStringLiteral(": ") + path
-                                            + QStringLiteral(": not a file, so not read"));
+        throw Error(err::DeviceIOError,
+                    classicDescription(err::DeviceIOError) + QStringLiteral(": ") + path
+                        + QStringLiteral(": not a file, so not read"));
     if (stamp.size > kLargestConfiguration)
         throw tooLarge(path);
 }
@@ -101,9 +103,8 @@ QHash<QString, std::optional<QString>> keptValues(const QSettings& settings)
             continue;
         }
         const QVariant value = settings.value(key);
-        const std::optional<QString> text = value.metaType().id() == QMetaType::QString
-            ? std::optional<QString>(value.toString())
-            : std::nullopt;
+        const std::optional<QString> text =
+            value.metaType().id() == QMetaType::QString ? std::optional<QString>(value.toString()) : std::nullopt;
         const QString lower = key.toLower();
         if (keys.contains(lower))
             met.append(lower);
@@ -363,7 +364,8 @@ QString IniConfig::derived(const QString& name, const std::function<QString()>& 
     // The values `compute` reads are read after this file's stamp was taken, so the
     // result is at least as new as the stamp it is kept under.
     return ValueCache::instance()
-        .value(path_, name, [&]() -> std::optional<QString> { return compute(); }, true)
+        .value(
+            path_, name, [&]() -> std::optional<QString> { return compute(); }, true)
         .value_or(QString());
 }
 

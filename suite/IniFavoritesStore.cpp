@@ -152,7 +152,8 @@ xml::Node onlyBookWithoutAcronym(const xml::Node& books, const FavoritesPaths& f
             if (!folder.contains(file.text()))
                 continue;
             xml::Document book;
-            if (folder.holds(folder.file(file.text())) && book.load(folder.file(file.text())) && book.documentElement().nodeName() == QLatin1String("Book_Master")
+            if (folder.holds(folder.file(file.text())) && book.load(folder.file(file.text()))
+                && book.documentElement().nodeName() == QLatin1String("Book_Master")
                 && !isStoreLayout(book.documentElement().childElement(QStringLiteral("Book")), file.text()))
                 continue;
         }

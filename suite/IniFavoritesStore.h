@@ -24,8 +24,7 @@ public:
     // handed back through bookAcronym. A missing or unreadable book file is made anew;
     // an unreadable one is first kept beside it as "<file>.unreadable". A book file the
     // store made takes the book's name from the favourites file.
-    void AddBookFileToFav(QString& bookAcronym, QString& relativePath, QString& displayName,
-                          qint32& kind) override;
+    void AddBookFileToFav(QString& bookAcronym, QString& relativePath, QString& displayName, qint32& kind) override;
 
 private:
     IniConfig config_;

@@ -58,7 +58,8 @@ QString IniServerSettings::serverInUse(const IniConfig& config)
         // The tab stores the system default choice as "User Server" = "False" without a
         // folder: the client then uses the default server, whatever folder was stored before.
         if (registryValue(config, kHKeyCurrentUser, kCorvaneKey, kUserServerValue)
-                .compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+                .compare(QLatin1String("False"), Qt::CaseInsensitive)
+            == 0)
             return config.text(settings::kDefaultServer.path);
         return config.text(settings::kCurrentServer.path);
     });
@@ -99,8 +100,7 @@ QString IniServerSettings::vGetValueName(qint32 hive, const QString& key, const 
     return registryValue(config_, hive, key, valueName);
 }
 
-void IniServerSettings::SetValueName(qint32 hive, const QString& key, const QString& valueName,
-                                     const QString& value)
+void IniServerSettings::SetValueName(qint32 hive, const QString& key, const QString& valueName, const QString& value)
 {
     const QString wanted = registrySettingsKey(hive, key, valueName);
     const QString& registry = settings::kRegistry.section;

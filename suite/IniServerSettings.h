@@ -17,13 +17,11 @@ public:
     // user's own ("User Server" = "True"), so the next display restores it.
     void SetQXServer(QString& folder, bool flag) override;
     QString vGetValueName(qint32 hive, const QString& key, const QString& valueName) override;
-    void SetValueName(qint32 hive, const QString& key, const QString& valueName,
-                      const QString& value) override;
+    void SetValueName(qint32 hive, const QString& key, const QString& valueName, const QString& value) override;
 
     // Where a registry value is kept inside [Registry] (see IniSuite.h).
     static QString registrySettingsKey(qint32 hive, const QString& key, const QString& valueName);
-    static QString registryValue(const IniConfig& config, qint32 hive, const QString& key,
-                                 const QString& valueName);
+    static QString registryValue(const IniConfig& config, qint32 hive, const QString& key, const QString& valueName);
     // The folder of the server the client uses: the default server while "User Server"
     // reads "False", else the stored current server.
     static QString serverInUse(const IniConfig& config);

@@ -64,14 +64,14 @@ const Setting kDriveTypes = manyKeys("DriveTypes", "a letter", "the type of that
 // The platform knows where the system keeps it; the table names that folder.
 const Setting kSystemDirectory =
     text("System", "Directory", "the folder holding QXInstall.ini", systemDirectory(QString()));
-const Setting kTestsInFlight = number("FileSystem", "TestsInFlight",
-                                      "how many existence tests a verification makes at once", 1, 64, std::nullopt,
-                                      QStringLiteral("the file system's choice"));
+const Setting kTestsInFlight =
+    number("FileSystem", "TestsInFlight", "how many existence tests a verification makes at once", 1, 64, std::nullopt,
+           QStringLiteral("the file system's choice"));
 // Up to a terabyte: anything larger is a typing error, and would overflow. The default
 // is the platform's, which holds to it where nothing is configured.
-const Setting kMaxFileSize = number("Limits", "MaxFileSize",
-                                    "the largest file read and report page written, in megabytes", 1, 1024 * 1024,
-                                    ReadLimits::kDefaultFileSize / kMegabyte);
+const Setting kMaxFileSize =
+    number("Limits", "MaxFileSize", "the largest file read and report page written, in megabytes", 1, 1024 * 1024,
+           ReadLimits::kDefaultFileSize / kMegabyte);
 // Up to a million million operations: hours of work, past any report a sheet renders.
 const Setting kSheetOperations =
     number("Limits", "SheetOperations", "how long the report style sheet may run, in millions of operations", 1,
@@ -80,9 +80,9 @@ const Setting kSheetOperations =
 const QList<const Setting*>& all()
 {
     static const QList<const Setting*> table{
-        &kDefaultServer, &kCurrentServer, &kRegistry,    &kUseType,         &kClientPath,
-        &kUserName,      &kFavoritesLocation, &kLockWait, &kDriveRoots,    &kDriveTypes,
-        &kSystemDirectory, &kTestsInFlight, &kMaxFileSize, &kSheetOperations,
+        &kDefaultServer,   &kCurrentServer,     &kRegistry,    &kUseType,         &kClientPath,
+        &kUserName,        &kFavoritesLocation, &kLockWait,    &kDriveRoots,      &kDriveTypes,
+        &kSystemDirectory, &kTestsInFlight,     &kMaxFileSize, &kSheetOperations,
     };
     return table;
 }

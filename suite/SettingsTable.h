@@ -13,7 +13,7 @@ namespace qx::suite {
 // page's tables of settings are checked against this one by a test.
 struct Setting {
     QString section;
-    QString key;  // empty for a section of many keys (a drive letter each, a registry value each)
+    QString key;   // empty for a section of many keys (a drive letter each, a registry value each)
     QString each;  // for such a section: what one of its keys names, as the tables say it
     QString path;  // "Section/Key", as QSettings takes it
 
@@ -38,12 +38,12 @@ extern const Setting kUseType;
 extern const Setting kClientPath;
 extern const Setting kUserName;
 extern const Setting kFavoritesLocation;
-extern const Setting kLockWait;        // seconds, fractions allowed
+extern const Setting kLockWait;  // seconds, fractions allowed
 extern const Setting kDriveRoots;
 extern const Setting kDriveTypes;
 extern const Setting kSystemDirectory;
 extern const Setting kTestsInFlight;
-extern const Setting kMaxFileSize;     // megabytes
+extern const Setting kMaxFileSize;      // megabytes
 extern const Setting kSheetOperations;  // millions
 
 // Every setting, in the order the documentation lists them.

@@ -20,8 +20,7 @@ public:
     virtual QString GetQXDefaultServer() = 0;
     virtual void SetQXServer(QString& folder, bool flag) = 0;
     virtual QString vGetValueName(qint32 hive, const QString& key, const QString& valueName) = 0;
-    virtual void SetValueName(qint32 hive, const QString& key, const QString& valueName,
-                              const QString& value) = 0;
+    virtual void SetValueName(qint32 hive, const QString& key, const QString& valueName, const QString& value) = 0;
 };
 
 class SettingsStore {
@@ -50,8 +49,7 @@ public:
     virtual ~FavoritesStore() = default;
     virtual QString GetCompleteFilePath(QString& fileReference) = 0;
     virtual void AddNodeToFav(const QString& linkString) = 0;
-    virtual void AddBookFileToFav(QString& bookAcronym, QString& relativePath, QString& displayName,
-                                  qint32& kind) = 0;
+    virtual void AddBookFileToFav(QString& bookAcronym, QString& relativePath, QString& displayName, qint32& kind) = 0;
 };
 
 }  // namespace qx::suite

@@ -1,7 +1,7 @@
 #include "SuiteFactory.h"
 
-#include "SettingsTable.h"
 #include "IniSuite.h"
+#include "SettingsTable.h"
 #include "platform/Error.h"
 #include "platform/SystemDirectory.h"
 

@@ -23,9 +23,9 @@ struct SuiteFactory {
     std::function<std::unique_ptr<SystemInfo>()> systemInfo;
     std::function<std::unique_ptr<FavoritesFolder>()> favoritesFolder;
     std::function<std::unique_ptr<FavoritesStore>()> favoritesStore;
-    std::function<DriveTable()> driveTable;           // empty: no drive mapped
-    std::function<QString()> systemDirectory;         // empty: the platform default
-    std::function<ReadLimits()> readLimits;           // empty: the defaults
+    std::function<DriveTable()> driveTable;    // empty: no drive mapped
+    std::function<QString()> systemDirectory;  // empty: the platform default
+    std::function<ReadLimits()> readLimits;    // empty: the defaults
     // How long a run waits for the favourites that another program holds; empty: the
     // default of [FavoritesFolder] LockWait.
     std::function<std::chrono::milliseconds()> favoritesLockWait;

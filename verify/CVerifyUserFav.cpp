@@ -3,9 +3,9 @@
 
 #include "ReportRendering.h"
 #include "ReportVocabulary.h"
-#include "platform/FileLookAhead.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
+#include "platform/FileLookAhead.h"
 #include "platform/StringTable.h"
 #include "suite/SettingsSnapshot.h"
 #include "suite/SuiteFactory.h"
@@ -185,15 +185,17 @@ void CVerifyUserFav::Class_Initialize()
 // since nothing may escape a destructor.
 void CVerifyUserFav::Class_Terminate()
 {
-    qx::ignoreErrors([&] {
-        const auto report =
-            reporter().numberOnly(QStringLiteral("CVerifyUserFav::Class_Terminate()"), qx::BoxIcon::Critical);
-        qx::reportErrors(report, [&] {
-            rendering_.reset();
-            mTOCDoc.reset();
-            mReportDoc.reset();
-        });
-    }, "CVerifyUserFav::Class_Terminate()");
+    qx::ignoreErrors(
+        [&] {
+            const auto report =
+                reporter().numberOnly(QStringLiteral("CVerifyUserFav::Class_Terminate()"), qx::BoxIcon::Critical);
+            qx::reportErrors(report, [&] {
+                rendering_.reset();
+                mTOCDoc.reset();
+                mReportDoc.reset();
+            });
+        },
+        "CVerifyUserFav::Class_Terminate()");
 }
 
 // Handling: report 1009; the result stays false.
@@ -337,7 +339,7 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
 }
 
 bool CVerifyUserFav::isReportsBookOfAnEarlierBuild(const QString& bookName, const QString& ownLink,
-                                                    const QString& ownLinkType) const
+                                                   const QString& ownLinkType) const
 {
     // Earlier builds renamed the reports book in QX_TOC.xml alone: its book file, which
     // the store made, kept the name the store made it under. The filing at the end of
@@ -466,7 +468,8 @@ void CVerifyUserFav::startLookAhead()
         qx::ignoreErrors([&] { server = qx::suite::createServerSettings()->GetQXServer(); },
                          "CVerifyUserFav::startLookAhead");
         const QString favorites = QFileInfo(fs().hostPath(mTOCPath)).absolutePath();
-        inFlight = fs().isRemote(favorites) || (!server.isEmpty() && fs().isRemote(server)) ? kTestsInFlightOnShares : 1;
+        inFlight =
+            fs().isRemote(favorites) || (!server.isEmpty() && fs().isRemote(server)) ? kTestsInFlightOnShares : 1;
     }
     if (inFlight > 1)
         lookAhead_ = std::make_unique<qx::FileLookAhead>(fs(), inFlight);
@@ -506,7 +509,8 @@ void CVerifyUserFav::lookAheadEntry(qsizetype index)
             return;
         const Node root = document->documentElement();
         const Node ownLink = root.childElement(QStringLiteral("Book")).childElement(QStringLiteral("Book_File"));
-        if (const std::optional<QString> type = ownLink.isNull() ? std::nullopt : ownLink.attribute(QStringLiteral("type")))
+        if (const std::optional<QString> type =
+                ownLink.isNull() ? std::nullopt : ownLink.attribute(QStringLiteral("type")))
             queueTest(targetOf(*type, ownLink.text()));
         if (root.nodeName() == QLatin1String("Book_Master"))
             lookAheadHeadings(root.childElement(QStringLiteral("Book_Headings")));

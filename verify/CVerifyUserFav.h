@@ -85,10 +85,10 @@ public:
     const QString& viewerCommandLine() const { return mViewerCommandLine; }
 
     // Fixed names of the report and its publishing.
-    static const QString kReportsBookName;   // "User Favorites Verification Reports"
-    static const QString kFavoritesLink;     // the link string given to the store
-    static const QString kStyleSheetPath;    // under the server folder
-    static const QString kViewerProgram;     // under the client folder
+    static const QString kReportsBookName;  // "User Favorites Verification Reports"
+    static const QString kFavoritesLink;    // the link string given to the store
+    static const QString kStyleSheetPath;   // under the server folder
+    static const QString kViewerProgram;    // under the client folder
 
 private:
     // Tests call the procedures one by one through this friend.
@@ -180,7 +180,7 @@ private:
         QString hostPath;
         std::unique_ptr<qx::xml::Document> document;
     };
-    std::map<qsizetype, PreparedBook> preparedBooks_;  // by entry, read ahead of the walk
+    std::map<qsizetype, PreparedBook> preparedBooks_;    // by entry, read ahead of the walk
     const QList<qx::xml::Node>* walkEntries_ = nullptr;  // during the walk
     // The favourites entry of the book being checked: its name and book file reference.
     struct WalkBook {

@@ -253,10 +253,9 @@ void CVerifyUserFav::ShowReportInQX()
 {
     qx::reportErrors(reporter().withText(1019, QStringLiteral("CVerifyUserFav::ShowReportInQX")), [&] {
         // The page as it lies on this machine, ready to be pasted into a file manager.
-        const QString message = qx::LoadResString(2004) + kCrLf2 + qx::LoadResString(2005) + kCrLf2 +
-                                fs().displayPath(htmlPath()) +
-                                kCrLf2 + qx::LoadResString(2006) + QString::number(mBadLinkCount) + kCrLf2 +
-                                qx::LoadResString(2007);
+        const QString message = qx::LoadResString(2004) + kCrLf2 + qx::LoadResString(2005) + kCrLf2
+            + fs().displayPath(htmlPath()) + kCrLf2 + qx::LoadResString(2006) + QString::number(mBadLinkCount) + kCrLf2
+            + qx::LoadResString(2007);
         const qx::BoxAnswer answer = boxes_.show(message, QStringLiteral("User Favorites Verification"),
                                                  qx::BoxIcon::None, qx::BoxButtons::YesNo);
         if (answer != qx::BoxAnswer::Yes)

@@ -67,8 +67,8 @@ void CVerifyUserFav::FormReportFileName()
 {
     qx::passOnErrors(QStringLiteral("CVerifyUserFav::FormReportFileName"), [&] {
         const QDateTime now = regional_.now();
-        QString name = kReportPrefix + QLatin1Char('_') + qx::shortDateText(now.date(), regional_.locale) +
-                       QLatin1Char('_') + qx::timeTextWithSeconds(now.time(), regional_.locale);
+        QString name = kReportPrefix + QLatin1Char('_') + qx::shortDateText(now.date(), regional_.locale)
+            + QLatin1Char('_') + qx::timeTextWithSeconds(now.time(), regional_.locale);
         name.replace(QLatin1Char('/'), QLatin1Char('_'));
         name.replace(QLatin1Char(':'), QLatin1Char('_'));
         name.chop(2);
@@ -138,7 +138,8 @@ void CVerifyUserFav::GenerateXMLTag(ReportXmlWriter& contentHandler, QStringList
 QString CVerifyUserFav::AppendBackSlash(const QString& path)
 {
     QString result;
-    const auto report = reporter().numberOnly(QStringLiteral("CVerifyUserFav::AppendBackSlash()"), qx::BoxIcon::Critical);
+    const auto report =
+        reporter().numberOnly(QStringLiteral("CVerifyUserFav::AppendBackSlash()"), qx::BoxIcon::Critical);
     qx::reportErrors(report, [&] {
         if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
             result = path;

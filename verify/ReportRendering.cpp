@@ -75,8 +75,8 @@ qx::xml::Document ReportRendering::loadSheet(const QString& hostPath, const QStr
     return sheet;
 }
 
-QByteArray ReportRendering::render(const qx::xml::Document& report, const QString& hostPath,
-                                   const QString& shownPath, const qx::ReadLimits& limits, std::stop_token stop)
+QByteArray ReportRendering::render(const qx::xml::Document& report, const QString& hostPath, const QString& shownPath,
+                                   const qx::ReadLimits& limits, std::stop_token stop)
 {
     return report.transformNode(loadSheet(hostPath, shownPath, limits), limits, std::move(stop));
 }

@@ -43,8 +43,7 @@ public:
     static QByteArray render(const qx::xml::Document& report, const QString& hostPath, const QString& shownPath,
                              const qx::ReadLimits& limits, std::stop_token stop = {});
     // The sheet, or error 1021 with the path (and the reason when it was refused).
-    static qx::xml::Document loadSheet(const QString& hostPath, const QString& shownPath,
-                                       const qx::ReadLimits& limits);
+    static qx::xml::Document loadSheet(const QString& hostPath, const QString& shownPath, const qx::ReadLimits& limits);
 
 private:
     void finish(QByteArray page, std::exception_ptr error);

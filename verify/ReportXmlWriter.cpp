@@ -7,8 +7,8 @@ const QString kLineEnd = QStringLiteral("\r\n");
 
 bool isXmlChar(char32_t c)
 {
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 }  // namespace
@@ -22,9 +22,7 @@ QString ReportXmlWriter::escape(const QString& text, bool inAttribute)
         case U'&': out += QLatin1String("&amp;"); break;
         case U'<': out += QLatin1String("&lt;"); break;
         case U'>': out += QLatin1String("&gt;"); break;
-        case U'"':
-            out += inAttribute ? QLatin1String("&quot;") : QLatin1String("\"");
-            break;
+        case U'"': out += inAttribute ? QLatin1String("&quot;") : QLatin1String("\""); break;
         case U'\r': out += QLatin1String("&#13;"); break;  // a parser would fold a raw CR away
         default:
             if (isXmlChar(c))

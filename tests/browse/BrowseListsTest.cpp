@@ -151,12 +151,12 @@ TEST_F(BrowseListsTest, TypingInTheFolderListJumpsToTheFolderByItsName)
         const char* highlighted;
     };
     const Step steps[] = {
-        {"b", true, "Beta"},      // case does not matter
-        {"b", false, "bravo"},    // the same letter again: the next one
-        {"c", true, "charlie"},   // another letter after a pause: a new search
-        {"bra", true, "bravo"},   // more letters narrow it down
-        {"a", true, "alpha"},     // from the last folder round to the first
-        {"x", true, "alpha"},     // no match: the highlight stays
+        {"b", true, "Beta"},     // case does not matter
+        {"b", false, "bravo"},   // the same letter again: the next one
+        {"c", true, "charlie"},  // another letter after a pause: a new search
+        {"bra", true, "bravo"},  // more letters narrow it down
+        {"a", true, "alpha"},    // from the last folder round to the first
+        {"x", true, "alpha"},    // no match: the highlight stays
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.typed);

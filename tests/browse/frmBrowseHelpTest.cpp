@@ -1,6 +1,6 @@
 #include "browse/frmBrowseHelp.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/WidgetTest.h"
 
 #include <QGroupBox>
@@ -81,9 +81,9 @@ TEST_F(BrowseHelpTest, EveryCharacterKeyClosesOtherKeysDoNot)
         bool closes;
     };
     const Case cases[] = {
-        {"letter", Qt::Key_A, true},       {"digit", Qt::Key_5, true},   {"space", Qt::Key_Space, true},
-        {"Return", Qt::Key_Return, true},  {"Enter", Qt::Key_Enter, true}, {"Esc", Qt::Key_Escape, true},
-        {"Left", Qt::Key_Left, false},     {"F1", Qt::Key_F1, false},     {"Shift", Qt::Key_Shift, false},
+        {"letter", Qt::Key_A, true},      {"digit", Qt::Key_5, true},     {"space", Qt::Key_Space, true},
+        {"Return", Qt::Key_Return, true}, {"Enter", Qt::Key_Enter, true}, {"Esc", Qt::Key_Escape, true},
+        {"Left", Qt::Key_Left, false},    {"F1", Qt::Key_F1, false},      {"Shift", Qt::Key_Shift, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -108,7 +108,8 @@ TEST_F(BrowseHelpTest, AClickAnywhereCloses)
     };
     const Case cases[] = {
         {"window", [](frmBrowseHelp& help) { return std::pair<QWidget*, QPoint>(&help, QPoint(3, 228)); }},
-        {"frame", [](frmBrowseHelp& help) {
+        {"frame",
+         [](frmBrowseHelp& help) {
              auto* frame = help.findChild<QWidget*>(QStringLiteral("FraHelp"));
              return std::pair<QWidget*, QPoint>(frame, QPoint(frame->width() / 2, frame->height() - 10));
          }},

@@ -2,11 +2,11 @@
 
 #include "browse/frmBrowseHelp.h"
 #include "browse/frmServerBrowse.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
 #include "support/Permissions.h"
 #include "support/Placement.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/TempDir.h"
 #include "support/WidgetTest.h"
 
@@ -195,7 +195,8 @@ TEST_F(ServerBrowseTest, OnlyOkConfirmsAndSetsTheServerPath)
     };
     const Case cases[] = {
         {"OK", [](frmServerBrowse&, BrowseControls& c) { QTest::mouseClick(c.ok, Qt::LeftButton); }, true, false},
-        {"Cancel", [](frmServerBrowse&, BrowseControls& c) { QTest::mouseClick(c.cancel, Qt::LeftButton); }, false, false},
+        {"Cancel", [](frmServerBrowse&, BrowseControls& c) { QTest::mouseClick(c.cancel, Qt::LeftButton); }, false,
+         false},
         {"Esc", [](frmServerBrowse& d, BrowseControls&) { QTest::keyClick(&d, Qt::Key_Escape); }, false, false},
         {"window close", [](frmServerBrowse& d, BrowseControls&) { d.close(); }, false, false},
         // Enter presses the focused button, as Space does.

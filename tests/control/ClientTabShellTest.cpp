@@ -24,8 +24,9 @@ struct Caption {
 // Every caption the page loads at creation, with its exact text.
 const Caption kCaptions[] = {
     {"lblArea", "Select area to manage:"},
-    {"lblNote", "Note: Changes made from this tab affect only the Corvane client on which the QX "
-                "Administration utility is running."},
+    {"lblNote",
+     "Note: Changes made from this tab affect only the Corvane client on which the QX "
+     "Administration utility is running."},
     {"fraServerSelect", "Corvane Server Selection"},
     {"lblUse", "Use:"},
     {"optButSDS", "&System default server"},
@@ -93,15 +94,24 @@ TEST_F(ClientTabShell, PageLayoutFollowsTheTwipPositions)
         QRect rect;
     };
     const Place places[] = {
-        {"lblArea", {0, 0, 169, 25}},          {"cboSelArea", {0, 16, 217, 21}},
-        {"lblNote", {0, 48, 217, 73}},          {"fraServerSelect", {224, 8, 313, 249}},
-        {"lblUse", {8, 32, 57, 25}},            {"optButSDS", {8, 48, 185, 13}},
-        {"optButUPS", {8, 64, 137, 13}},        {"optButCD", {8, 80, 145, 13}},
-        {"cmdServerBrowse", {176, 56, 65, 25}}, {"lblPathCaption", {8, 120, 161, 25}},
-        {"lblServerPath", {8, 136, 297, 49}},   {"fraVerifyUserFav", {224, 8, 313, 249}},
-        {"lblVeriffav", {16, 32, 137, 25}},     {"cmdVerify", {232, 32, 65, 25}},
-        {"pgbarProgress", {16, 64, 281, 25}},   {"cmdCancelVerif", {184, 104, 113, 25}},
-        {"lblpath", {16, 144, 193, 25}},        {"lblfavpath", {16, 160, 281, 49}},
+        {"lblArea", {0, 0, 169, 25}},
+        {"cboSelArea", {0, 16, 217, 21}},
+        {"lblNote", {0, 48, 217, 73}},
+        {"fraServerSelect", {224, 8, 313, 249}},
+        {"lblUse", {8, 32, 57, 25}},
+        {"optButSDS", {8, 48, 185, 13}},
+        {"optButUPS", {8, 64, 137, 13}},
+        {"optButCD", {8, 80, 145, 13}},
+        {"cmdServerBrowse", {176, 56, 65, 25}},
+        {"lblPathCaption", {8, 120, 161, 25}},
+        {"lblServerPath", {8, 136, 297, 49}},
+        {"fraVerifyUserFav", {224, 8, 313, 249}},
+        {"lblVeriffav", {16, 32, 137, 25}},
+        {"cmdVerify", {232, 32, 65, 25}},
+        {"pgbarProgress", {16, 64, 281, 25}},
+        {"cmdCancelVerif", {184, 104, 113, 25}},
+        {"lblpath", {16, 144, 193, 25}},
+        {"lblfavpath", {16, 160, 281, 49}},
     };
     makeTab(false);
     EXPECT_EQ(tab->size(), QSize(544, 260));
@@ -172,7 +182,7 @@ TEST_F(ClientTabShell, EveryDisplayResetsToTheStoredChoiceAndServerArea)
 
     option("optButUPS")->click();  // a choice the host never stores
     ASSERT_TRUE(option("optButUPS")->isChecked());
-    gLocationValid = true;         // as after an accepted browse
+    gLocationValid = true;  // as after an accepted browse
     QTest::keyClick(areaList(), Qt::Key_Down);
     ASSERT_TRUE(child<QWidget>("fraVerifyUserFav")->isVisible());
     state->location = QStringLiteral("/home/ann/Other/");
@@ -248,8 +258,8 @@ TEST_F(ClientTabShell, FailuresOfTheDisplayEndItSilentlyAtTheFailingStep)
 
     ASSERT_EQ(boxes.boxes().size(), 1);
     const auto& box = boxes.boxes().first();
-    EXPECT_EQ(box.text, QStringLiteral("Error in Accessing the Connected Server Location 429: ")
-                            + qx::classicDescription(429));
+    EXPECT_EQ(box.text,
+              QStringLiteral("Error in Accessing the Connected Server Location 429: ") + qx::classicDescription(429));
     EXPECT_EQ(box.title, QStringLiteral("ctlClient funLoadQXServer"));
     EXPECT_EQ(box.icon, qx::BoxIcon::Information);
     EXPECT_EQ(box.buttons, qx::BoxButtons::Ok);
@@ -267,9 +277,10 @@ TEST_F(ClientTabShell, SwallowedErrorsAreKeptAndLoggedToAnOffByDefaultCategory)
 {
     static QStringList lines;
     struct Capture {
-        QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
-            lines << QLatin1String(context.category) + QStringLiteral(": ") + text;
-        });
+        QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& context, const QString& text) {
+                lines << QLatin1String(context.category) + QStringLiteral(": ") + text;
+            });
         ~Capture()
         {
             qInstallMessageHandler(previous);

@@ -23,12 +23,12 @@ const InstallCase kInstallCases[] = {
     {"NoFileCdDefaultServer", std::nullopt, "D:\\Corvane", "D:", "Client", false},
     {"AllThreeNames", QByteArray("[Setup]\nServerLocation=x\nProductCount=2\nInstallDirectory=y\n"), "D:\\Corvane",
      "D:", "Full", false},
-    {"NamesAnywhereAnyOrder", QByteArray("; InstallDirectoryOld\nxxProductCountyy ServerLocations"), "D:\\x", "D:",
-     "Full", false},
+    {"NamesAnywhereAnyOrder", QByteArray("; InstallDirectoryOld\nxxProductCountyy ServerLocations"), "D:\\x",
+     "D:", "Full", false},
     {"NameInLowerCaseOnlyCdDefault", QByteArray("serverlocation ProductCount InstallDirectory"), "D:\\Corvane",
      "D:", "CD", true},
-    {"NameInLowerCaseOnlyFixedDefault", QByteArray("serverlocation ProductCount InstallDirectory"),
-     "C:\\Corvane", "D:", "Client", true},
+    {"NameInLowerCaseOnlyFixedDefault", QByteArray("serverlocation ProductCount InstallDirectory"), "C:\\Corvane",
+     "D:", "Client", true},
     {"ANameMissingCdDefault", QByteArray("ServerLocation ProductCount"), "d:\\Corvane", "d:", "CD", true},
     {"NetworkDefaultPath", QByteArray("[Setup]\n"), "\\\\srv\\corvane", "D:", "Client", true},
     {"NetworkPathTypedCdRomByTheSuite", QByteArray("[Setup]\n"), "\\\\srv\\corvane", "\\\\", "CD", true},
@@ -51,8 +51,9 @@ TEST_P(InstallOutcome, FollowsTheInstallFileAndTheDefaultServer)
     EXPECT_TRUE(boxes.boxes().isEmpty());
     EXPECT_EQ(state->totalCreated() > 0, c.suiteAsked);
     if (c.suiteAsked) {
-        EXPECT_EQ(state->calls, QStringList({QStringLiteral("ServerSettings.GetQXDefaultServer"),
-                                              QStringLiteral("SystemInfo.GetDriveTypeForName")}));
+        EXPECT_EQ(state->calls,
+                  QStringList({QStringLiteral("ServerSettings.GetQXDefaultServer"),
+                               QStringLiteral("SystemInfo.GetDriveTypeForName")}));
     }
 }
 
@@ -88,9 +89,11 @@ TEST_P(InstallFailure, IsReportedWith1005AndGivesAnEmptyResult)
     EXPECT_EQ(tab->GetInstallType(), QString());
     ASSERT_EQ(boxes.boxes().size(), 1);
     const auto& box = boxes.boxes().first();
-    const QString file = c.namesTheFile ? QStringLiteral(": ") + systemDir.file(QStringLiteral("QXInstall.ini")) : QString();
-    EXPECT_EQ(box.text, QStringLiteral("Error Finding the Install Type %1: ").arg(c.number)
-                            + qx::classicDescription(c.number) + file);
+    const QString file =
+        c.namesTheFile ? QStringLiteral(": ") + systemDir.file(QStringLiteral("QXInstall.ini")) : QString();
+    EXPECT_EQ(box.text,
+              QStringLiteral("Error Finding the Install Type %1: ").arg(c.number) + qx::classicDescription(c.number)
+                  + file);
     EXPECT_EQ(box.title, QStringLiteral("ctlClientTab GetInstallType()"));
     EXPECT_EQ(box.icon, qx::BoxIcon::Information);
     EXPECT_EQ(box.buttons, qx::BoxButtons::Ok);

@@ -35,8 +35,8 @@ TEST_F(QtMessageBoxesTest, ShowsTheBoxAndReturnsTheAnswer)
          qx::BoxButtons::Ok, Qt::Key_Escape, QStringLiteral("ctlClientTab optButCD_Click"), QMessageBox::Critical,
          qx::BoxAnswer::Ok},
         {"question, Enter takes the default Yes", QStringLiteral("User Favorites Verification"),
-         qx::BoxIcon::Exclamation, qx::BoxButtons::YesNo, Qt::Key_Return,
-         QStringLiteral("User Favorites Verification"), QMessageBox::Warning, qx::BoxAnswer::Yes},
+         qx::BoxIcon::Exclamation, qx::BoxButtons::YesNo, Qt::Key_Return, QStringLiteral("User Favorites Verification"),
+         QMessageBox::Warning, qx::BoxAnswer::Yes},
         {"question, Esc answers No", QString(), qx::BoxIcon::None, qx::BoxButtons::YesNo, Qt::Key_Escape, app,
          QMessageBox::NoIcon, qx::BoxAnswer::No},
     };

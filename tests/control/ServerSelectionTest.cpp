@@ -81,12 +81,9 @@ TEST_F(ServerSelection, StoredSettingsSelectTheOption)
         bool browse;
     };
     const Case cases[] = {
-        {"False", "CD", "system default", false},
-        {"FALSE", "", "system default", false},
-        {"True", "Client", "user preferred", true},
-        {"TRUE", "Full", "user preferred", true},
-        {"true", "", "user preferred", true},
-        {"maybe", "CD", "system default", false},
+        {"False", "CD", "system default", false},   {"FALSE", "", "system default", false},
+        {"True", "Client", "user preferred", true}, {"TRUE", "Full", "user preferred", true},
+        {"true", "", "user preferred", true},       {"maybe", "CD", "system default", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.userServer);
@@ -379,7 +376,10 @@ TEST_F(ServerSelection, OnServerChangeComesAtItsMomentInEachHandler)
     const QString stored = state->currentServer;
     const Case cases[] = {
         // after the path and the flag are set, before Browse is disabled
-        {"system default", [&] { option("optButSDS")->click(); }, [&] { return Seen{kDefault, kDefault, false, true}; }},
+        {"system default", [&] { option("optButSDS")->click(); },
+         [&] {
+             return Seen{kDefault, kDefault, false, true};
+         }},
         // last of all
         {"CD", [&] { option("optButCD")->click(); },
          [&] {
@@ -388,7 +388,9 @@ TEST_F(ServerSelection, OnServerChangeComesAtItsMomentInEachHandler)
          }},
         // after the flag is set, before the path is shown
         {"browse", [&] { tab->chooseUserServer(folders.file(QStringLiteral("srv"))); },
-         [&] { return Seen{stored, gServerPath, true, true}; }},
+         [&] {
+             return Seen{stored, gServerPath, true, true};
+         }},
     };
     addDrive(QLatin1Char('D'), kCdType, true);
     for (const Case& c : cases) {

@@ -2,8 +2,8 @@
 
 #include "control/ctlClientTab.h"
 #include "control/modGlobal.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "support/FakeSuite.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/TempDir.h"
 #include "support/WidgetTest.h"
 

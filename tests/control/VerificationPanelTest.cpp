@@ -32,8 +32,9 @@ protected:
         // The suite's store files the report book in QX_TOC.xml.
         state->onAddNodeToFav = [this](const QString&) {
             QByteArray toc = TempDir::read(files.file(QStringLiteral("fav/QX_TOC.xml")));
-            toc.replace("</QX_Books>", "<Book><Book_Name>Verifying User Favorites Link</Book_Name>"
-                                       "<Book_File>QXR.xml</Book_File><Book_Acro>QXR1</Book_Acro></Book></QX_Books>");
+            toc.replace("</QX_Books>",
+                        "<Book><Book_Name>Verifying User Favorites Link</Book_Name>"
+                        "<Book_File>QXR.xml</Book_File><Book_Acro>QXR1</Book_Acro></Book></QX_Books>");
             files.write(QStringLiteral("fav/QX_TOC.xml"), toc);
         };
         storeChoice(QStringLiteral("False"));
@@ -43,7 +44,7 @@ protected:
         QByteArray entries;
         for (int i = 0; i < links; ++i)
             entries += "<Book><Book_Name>Link " + QByteArray::number(i) + "</Book_Name><Book_File type=\"htm\">page"
-                       + QByteArray::number(i) + ".htm</Book_File><Book_Acro>L</Book_Acro></Book>";
+                + QByteArray::number(i) + ".htm</Book_File><Book_Acro>L</Book_Acro></Book>";
         files.write(QStringLiteral("fav/QX_TOC.xml"),
                     "<?xml version=\"1.0\"?>\n<QX_Master><QX_Books>" + entries + "</QX_Books></QX_Master>\n");
     }

@@ -26,7 +26,7 @@ inline const QString kReportsBook = QStringLiteral("User Favorites Verification 
 
 // The kinds of call the shim counts, as it names them.
 inline const QStringList kKinds = {"openat", "read",  "write", "fsync",    "close",  "rename", "linkat",
-                            "unlink", "mkdir", "stat",  "getdents", "fchmod", "flock",  "statfs"};
+                                   "unlink", "mkdir", "stat",  "getdents", "fchmod", "flock",  "statfs"};
 
 // A book of the favourites as a reader finds it.
 struct Book {
@@ -57,7 +57,8 @@ inline Favourites readFavourites(const QString& folder)
 {
     Favourites found;
     qx::xml::Document toc;
-    if (!toc.load(folder + QStringLiteral("QX_TOC.xml")) || toc.documentElement().nodeName() != QLatin1String("QX_Master")) {
+    if (!toc.load(folder + QStringLiteral("QX_TOC.xml"))
+        || toc.documentElement().nodeName() != QLatin1String("QX_Master")) {
         found.problem = QStringLiteral("QX_TOC.xml: ") + toc.parseError();
         return found;
     }
@@ -68,7 +69,8 @@ inline Favourites readFavourites(const QString& folder)
         Book book{entry.childElement(QStringLiteral("Book_Acro")).text(), file.text(), {}};
         if (!file.attribute(QStringLiteral("type"))) {
             qx::xml::Document bookFile;
-            if (!bookFile.load(folder + book.file) || bookFile.documentElement().nodeName() != QLatin1String("Book_Master")) {
+            if (!bookFile.load(folder + book.file)
+                || bookFile.documentElement().nodeName() != QLatin1String("Book_Master")) {
                 found.problem = book.file + QStringLiteral(": ") + bookFile.parseError();
                 return found;
             }
@@ -236,7 +238,8 @@ protected:
             EXPECT_EQ(kept->second.acronym, book.acronym) << name.toStdString();
             EXPECT_EQ(kept->second.file, book.file) << name.toStdString();
             for (const QString& heading : book.headings)
-                EXPECT_TRUE(kept->second.headings.contains(heading)) << name.toStdString() << " lost " << heading.toStdString();
+                EXPECT_TRUE(kept->second.headings.contains(heading))
+                    << name.toStdString() << " lost " << heading.toStdString();
         }
         const std::map<QString, QString> settings = settingsIn(root + QStringLiteral("Corvane.ini"));
         for (const auto& [key, value] : was.settings) {

@@ -21,7 +21,10 @@ namespace {
 
 class FaultInjectionTest : public FaultFixture {
 protected:
-    static int summaryCount(const RunResult& run, const char* key) { return run.summary.value(QLatin1String(key)).toInt(-1); }
+    static int summaryCount(const RunResult& run, const char* key)
+    {
+        return run.summary.value(QLatin1String(key)).toInt(-1);
+    }
 
     // Every kind at its places, on a copy of `start` each time.
     void strikeEveryKind(const QString& start)
@@ -36,13 +39,15 @@ protected:
             if (count == clean.counts.end())
                 continue;
             for (const long at : places(count->second)) {
-                SCOPED_TRACE(QStringLiteral("%1 number %2 of %3 fails").arg(kind).arg(at).arg(count->second).toStdString());
+                SCOPED_TRACE(
+                    QStringLiteral("%1 number %2 of %3 fails").arg(kind).arg(at).arg(count->second).toStdString());
                 copyTree(start, root);
                 const RunResult run = verify(kind, at);
                 expectFavouritesKept(was);
                 // A target whose existence test fails is one the user cannot reach
                 // either: the run reports it bad, and its page has one bad link more.
-                const bool targetStruck = kind == QLatin1String("stat") && summaryCount(run, "targets") == summaryCount(clean, "targets")
+                const bool targetStruck = kind == QLatin1String("stat")
+                    && summaryCount(run, "targets") == summaryCount(clean, "targets")
                     && summaryCount(run, "bad") == summaryCount(clean, "bad") + 1;
                 expectOutcomeSound(was, run, page, !targetStruck);
                 if (kind == QLatin1String("unlink")) {

@@ -24,8 +24,8 @@ protected:
             if (count == clean.counts.end())
                 continue;
             for (const long at : places(count->second)) {
-                SCOPED_TRACE(std::string("killed at ") + kind + " number " + std::to_string(at) + " of " +
-                             std::to_string(count->second));
+                SCOPED_TRACE(std::string("killed at ") + kind + " number " + std::to_string(at) + " of "
+                             + std::to_string(count->second));
                 copyTree(start, root);
                 const Before was = before();
                 const RunResult killed = verify(QLatin1String(kind), at, true);

@@ -7,12 +7,12 @@
 #include "host/CommandLine.h"
 #include "host/QxAdmin.h"
 #include "platform/ConsoleMessageBoxes.h"
-#include "support/ScriptedMessageBoxes.h"
+#include "suite/IniSuite.h"
 #include "support/ExecCloseHelper.h"
 #include "support/FakeSuite.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "support/SlowSheet.h"
 #include "support/WhileReportIsMade.h"
-#include "suite/IniSuite.h"
 #include "support/WidgetTest.h"
 
 #include <QComboBox>
@@ -176,7 +176,10 @@ TEST_F(AdminWindowTest, ApplyIsEnabledExactlyWhileTheTabShowsAnUnstoredChoice)
          {[&](AdminWindow& w) { option(w, "optButCD"); }, [&](AdminWindow& w) { option(w, "optButSDS"); }},
          false},
         {"a stored CD choice found again at opening", true, {}, false},
-        {"a stored CD choice, the system default chosen", true, {[&](AdminWindow& w) { option(w, "optButSDS"); }}, true},
+        {"a stored CD choice, the system default chosen",
+         true,
+         {[&](AdminWindow& w) { option(w, "optButSDS"); }},
+         true},
         {"a stored CD choice, the system default and the CD again",
          true,
          {[&](AdminWindow& w) { option(w, "optButSDS"); }, [&](AdminWindow& w) { option(w, "optButCD"); }},
@@ -234,7 +237,7 @@ TEST_F(AdminWindowTest, ADisplayThatFailedIsShownWithTheFileAndTheReason)
     const struct {
         const char* what;
         std::function<QString(const qx::test::TempDir&)> make;  // returns the configuration file
-        QString text;                                            // "%1": the file
+        QString text;                                           // "%1": the file
     } cases[] = {
         {"a configuration that cannot be written",
          [](const qx::test::TempDir& dir) {
@@ -323,9 +326,11 @@ TEST_F(AdminWindowTest, KeyboardEscEnterAndAccessKeys)
          [this](AdminWindow&) { return state->useType == QStringLiteral("CD"); }, false},
         {"Alt+R selects CD-ROM", [&](AdminWindow& w) { accessKey(w, Qt::Key_R); },
          [&](AdminWindow& w) { return option(w, "optButCD"); }, true},
-        {"Alt+U then Alt+S", [&](AdminWindow& w) {
+        {"Alt+U then Alt+S",
+         [&](AdminWindow& w) {
              accessKey(w, Qt::Key_U);
-             accessKey(w, Qt::Key_S); },
+             accessKey(w, Qt::Key_S);
+         },
          [&](AdminWindow& w) { return option(w, "optButSDS"); }, true},
         {"Alt+U then Alt+B opens the browse dialog, whose Alt+C is its Cancel",
          [&](AdminWindow& w) {
@@ -362,19 +367,25 @@ TEST_F(AdminWindowTest, TabOrderWithTheOptionGroupAsOneStop)
 {
     struct Case {
         const char* name;
-        bool storedCd;       // else the system default is stored
-        const char* click;   // option clicked (nullptr: none)
-        bool cdFromCode;     // the CD chosen as the command line does, without a click
-        QStringList order;   // from the area list round to it again
+        bool storedCd;      // else the system default is stored
+        const char* click;  // option clicked (nullptr: none)
+        bool cdFromCode;    // the CD chosen as the command line does, without a click
+        QStringList order;  // from the area list round to it again
     };
     const QList<Case> cases = {
         {"system default stored", false, nullptr, false, {"optButSDS", "OK", "Cancel", "tab bar", "cboSelArea"}},
         // Selected by the display, not by a click: the group still has its stop there.
         {"CD stored", true, nullptr, false, {"optButCD", "OK", "Cancel", "tab bar", "cboSelArea"}},
         {"CD chosen from code", false, nullptr, true, {"optButCD", "OK", "Cancel", "Apply", "tab bar", "cboSelArea"}},
-        {"user preferred clicked", false, "optButUPS", false,
+        {"user preferred clicked",
+         false,
+         "optButUPS",
+         false,
          {"optButUPS", "cmdServerBrowse", "OK", "Cancel", "tab bar", "cboSelArea"}},
-        {"user preferred clicked, then the CD stored choice back by an area switch", true, "optButUPS", false,
+        {"user preferred clicked, then the CD stored choice back by an area switch",
+         true,
+         "optButUPS",
+         false,
          {"optButCD", "OK", "Cancel", "tab bar", "cboSelArea"}},
     };
     for (const Case& c : cases) {
@@ -588,7 +599,10 @@ protected:
     }
 
     static QComboBox* areaList(QWidget& window) { return window.findChild<QComboBox*>(QStringLiteral("cboSelArea")); }
-    static QProgressBar* bar(QWidget& window) { return window.findChild<QProgressBar*>(QStringLiteral("pgbarProgress")); }
+    static QProgressBar* bar(QWidget& window)
+    {
+        return window.findChild<QProgressBar*>(QStringLiteral("pgbarProgress"));
+    }
     static QPushButton* verifyButton(QWidget& window)
     {
         return window.findChild<QPushButton*>(QStringLiteral("cmdVerify"));
@@ -696,8 +710,9 @@ TEST_F(WindowOnSample, ClosingTheWindowWhileTheReportIsMadeStopsItAtOnce)
 
         EXPECT_TRUE(userCloses.acted()) << "no event was handled while the report was made";
         expectClosedQuietly(window, closed, boxes, suite);
-        EXPECT_EQ(QDir(suite.file(QStringLiteral("favorites/Verification_Report"))).entryList(QDir::Files | QDir::Hidden),
-                  QStringList());
+        EXPECT_EQ(
+            QDir(suite.file(QStringLiteral("favorites/Verification_Report"))).entryList(QDir::Files | QDir::Hidden),
+            QStringList());
     }
 }
 
@@ -714,8 +729,8 @@ TEST_F(WindowOnSample, NoBoxIsShownOnceTheWindowIsDestroyedFromOutside)
     window.windowLost();
     (void)QTest::qWaitFor([&] { return !window.isVisible(); });
 
-    EXPECT_EQ(window.clientTab()->messageBoxes().show(QStringLiteral("Do you want to view the report now?"),
-                                                       QString(), BoxIcon::None, qx::BoxButtons::YesNo),
+    EXPECT_EQ(window.clientTab()->messageBoxes().show(QStringLiteral("Do you want to view the report now?"), QString(),
+                                                      BoxIcon::None, qx::BoxButtons::YesNo),
               qx::BoxAnswer::No);
     expectClosedQuietly(window, closed, boxes, suite);
 }
@@ -781,7 +796,8 @@ TEST_F(WindowOnSample, SigtermDuringARunEndsTheProgramWithoutABox)
 
     qx::test::CapturedConsole console;
     const auto line = qx::host::CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("--dialog-log"), log});
-    EXPECT_EQ(qx::host::runCommand(line, console.console()), qx::host::ExitCode::Success) << console.err().toStdString();
+    EXPECT_EQ(qx::host::runCommand(line, console.console()), qx::host::ExitCode::Success)
+        << console.err().toStdString();
     EXPECT_TRUE(started);
     EXPECT_TRUE(qx::test::readDialogLog(log).isEmpty()) << qx::test::TempDir::read(log).toStdString();
     EXPECT_FALSE(reportFiled(suite));

@@ -3,8 +3,8 @@
 #include "control/modGlobal.h"
 #include "host/CommandLine.h"
 #include "host/QxAdmin.h"
-#include "suite/SuiteComponents.h"
 #include "suite/IniSuite.h"
+#include "suite/SuiteComponents.h"
 #include "suite/SuiteFactory.h"
 #include "support/WidgetTest.h"
 
@@ -70,10 +70,17 @@ class HeadlessCommandsTest : public qx::test::WidgetTest {};
 
 TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
 {
-    const QStringList serverState = {"Current server: {root}server/", "UseType: Full", "Selected option: system default"};
+    const QStringList serverState = {"Current server: {root}server/", "UseType: Full",
+                                     "Selected option: system default"};
     const QList<HeadlessCase> cases = {
-        {"install type from the install file", {"install-type", "--dialog-log", "{log}"}, {}, ExitCode::Success,
-         {"Full"}, {}, {}, {}},
+        {"install type from the install file",
+         {"install-type", "--dialog-log", "{log}"},
+         {},
+         ExitCode::Success,
+         {"Full"},
+         {},
+         {},
+         {}},
         {"an empty install file is reported, then an empty line",
          {"--dialog-log", "{log}", "install-type"},
          [](const SampleSuite& s) { s.dir().write(QStringLiteral("system/QXInstall.ini"), {}); },
@@ -82,8 +89,14 @@ TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
          "ctlClientTab GetInstallType(): Error Finding the Install Type 62: ",
          {{"ctlClientTab GetInstallType()", "Error Finding the Install Type 62: ", "information", "ok", "ok"}},
          {}},
-        {"server show on a first run", {"server", "show", "--dialog-log", "{log}"}, {}, ExitCode::Success,
-         serverState, {}, {}, [](const SampleSuite&, const QString&, const QList<QJsonObject>&) {
+        {"server show on a first run",
+         {"server", "show", "--dialog-log", "{log}"},
+         {},
+         ExitCode::Success,
+         serverState,
+         {},
+         {},
+         [](const SampleSuite&, const QString&, const QList<QJsonObject>&) {
              EXPECT_EQ(storedUserServer(), QStringLiteral("False"));
          }},
         {"server default", {"server", "default"}, {}, ExitCode::Success, serverState, {}, {}, {}},
@@ -141,8 +154,14 @@ TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
              EXPECT_EQ(storedCurrentServer(), s.root() + QStringLiteral("server/"));
              EXPECT_EQ(storedUserServer(), QStringLiteral("False"));
          }},
-        {"server use a missing folder is refused", {"server", "use", "{root}nowhere"}, {}, ExitCode::NotDone, {},
-         "not a valid server location", {}, {}},
+        {"server use a missing folder is refused",
+         {"server", "use", "{root}nowhere"},
+         {},
+         ExitCode::NotDone,
+         {},
+         "not a valid server location",
+         {},
+         {}},
         {"verify produces, files and offers the report",
          {"verify", "--dialog-log", "{log}"},
          {},
@@ -153,12 +172,16 @@ TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
            "no"}},
          [](const SampleSuite& s, const QString& out, const QList<QJsonObject>& boxes) {
              const QString report = out.trimmed();
-             EXPECT_TRUE(report.startsWith(s.root() + QStringLiteral("favorites/Verification_Report/"))) << qPrintable(report);
+             EXPECT_TRUE(report.startsWith(s.root() + QStringLiteral("favorites/Verification_Report/")))
+                 << qPrintable(report);
              EXPECT_TRUE(report.endsWith(QLatin1String(".html")));
              EXPECT_TRUE(QFileInfo(report).isFile());
              ASSERT_FALSE(boxes.isEmpty());
-             EXPECT_TRUE(boxes.first().value(QLatin1String("text")).toString().contains(
-                 QLatin1String("Number of bad links found:4\r\n\r\nDo you want to view the report now?")));
+             EXPECT_TRUE(boxes.first()
+                             .value(QLatin1String("text"))
+                             .toString()
+                             .contains(QLatin1String(
+                                 "Number of bad links found:4\r\n\r\nDo you want to view the report now?")));
              EXPECT_TRUE(qx::test::TempDir::read(s.file(QStringLiteral("favorites/QX_TOC.xml")))
                              .contains("User Favorites Verification Reports"));
          }},

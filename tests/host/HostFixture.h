@@ -1,10 +1,10 @@
 #pragma once
 
 #include "host/Console.h"
-#include "support/SampleConfig.h"
-#include "support/TempDir.h"
 #include "suite/IniSuite.h"
 #include "suite/SuiteFactory.h"
+#include "support/SampleConfig.h"
+#include "support/TempDir.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -8,9 +8,9 @@
 #include "host/JsonSummary.h"
 #include "host/QxAdmin.h"
 #include "platform/Error.h"
+#include "suite/SuiteFactory.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/SlowSheet.h"
-#include "suite/SuiteFactory.h"
 #include "support/WidgetTest.h"
 
 #include <QDir>
@@ -61,9 +61,10 @@ ReportEntries readReport(const QString& path)
             if (link.value(QStringLiteral("Status")) == QLatin1String("OK"))
                 ++entries.ok;
             else if (link.value(QStringLiteral("Status")) == QLatin1String("Bad"))
-                entries.bad.append(QJsonObject{{QStringLiteral("location"), link.value(QStringLiteral("Link_Location"))},
-                                               {QStringLiteral("name"), link.value(QStringLiteral("Link_Name"))},
-                                               {QStringLiteral("path"), link.value(QStringLiteral("Link_Path"))}});
+                entries.bad.append(
+                    QJsonObject{{QStringLiteral("location"), link.value(QStringLiteral("Link_Location"))},
+                                {QStringLiteral("name"), link.value(QStringLiteral("Link_Name"))},
+                                {QStringLiteral("path"), link.value(QStringLiteral("Link_Path"))}});
         }
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
@@ -90,24 +91,26 @@ TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
     // One more bad link whose names need escaping in JSON and are not ASCII.
     const QString toc = suite.file(QStringLiteral("favorites/QX_TOC.xml"));
     QByteArray favorites = qx::test::TempDir::read(toc);
-    favorites.replace("</QX_Books>", "<Book><Book_Name>Caf\xc3\xa9 \"notes\" \\ tab\tend</Book_Name>"
-                                     "<Book_File type=\"htm\">notes\\caf\xc3\xa9 \"old\".htm</Book_File>"
-                                     "<Book_Acro>LNK9</Book_Acro></Book></QX_Books>");
+    favorites.replace("</QX_Books>",
+                      "<Book><Book_Name>Caf\xc3\xa9 \"notes\" \\ tab\tend</Book_Name>"
+                      "<Book_File type=\"htm\">notes\\caf\xc3\xa9 \"old\".htm</Book_File>"
+                      "<Book_Acro>LNK9</Book_Acro></Book></QX_Books>");
     suite.dir().write(QStringLiteral("favorites/QX_TOC.xml"), favorites);
     const QString log = suite.file(QStringLiteral("boxes.jsonl"));
 
     CapturedConsole console;
-    const ExitCode code = qx::host::runCommand(
-        CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("verify"), QStringLiteral("--json"),
-                            QStringLiteral("--dialog-log"), log}),
-        console.console());
+    const ExitCode code =
+        qx::host::runCommand(CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("verify"),
+                                                 QStringLiteral("--json"), QStringLiteral("--dialog-log"), log}),
+                             console.console());
     ASSERT_EQ(code, ExitCode::Success) << console.err().toStdString();
     const QJsonObject summary = parseSummary(console.out());
 
     EXPECT_EQ(summary.value(QLatin1String("outcome")).toString(), QStringLiteral("produced"));
     const QString xmlPath = summary.value(QLatin1String("report"))[QLatin1String("xml")].toString();
     const QString htmlPath = summary.value(QLatin1String("report"))[QLatin1String("html")].toString();
-    EXPECT_TRUE(xmlPath.startsWith(suite.root() + QStringLiteral("favorites/Verification_Report/"))) << qPrintable(xmlPath);
+    EXPECT_TRUE(xmlPath.startsWith(suite.root() + QStringLiteral("favorites/Verification_Report/")))
+        << qPrintable(xmlPath);
     ASSERT_TRUE(xmlPath.endsWith(QLatin1String(".xml")));
     EXPECT_EQ(htmlPath, xmlPath.chopped(4) + QStringLiteral(".html"));
     EXPECT_TRUE(QFileInfo(htmlPath).isFile());
@@ -140,7 +143,7 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         const char* name;
         std::function<void(const SampleSuite&)> prepare;
         QString outcome;
-        QStringList boxTexts;  // "{sheet}": the style sheet's path
+        QStringList boxTexts;           // "{sheet}": the style sheet's path
         QStringList unfiledExtensions;  // the report files left, in the report folder
     };
     const QString sheet = QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
@@ -155,7 +158,8 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
           QStringLiteral("Verification Terminated.")},
          {}},
         // A run without a report takes its skeleton or its unrendered report away again.
-        {"SIGTERM during the run", [](const SampleSuite&) { signalWhileReadingFavorites(SIGTERM); },
+        {"SIGTERM during the run",
+         [](const SampleSuite&) { signalWhileReadingFavorites(SIGTERM); },
          QStringLiteral("cancelled"),
          {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
          {}},
@@ -168,7 +172,8 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
          QStringLiteral("cancelled"),
          {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
          {}},
-        {"no style sheet", [&](const SampleSuite& s) { QFile::remove(s.file(sheet)); },
+        {"no style sheet",
+         [&](const SampleSuite& s) { QFile::remove(s.file(sheet)); },
          QStringLiteral("terminated"),
          {QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: {sheet}"),
           QStringLiteral("Verification Terminated.")},

@@ -132,9 +132,9 @@ TEST_F(LayoutAtTheLogicalDpi, DesignedPositionsFollowTheDpi)
         QRect designed;
     };
     const Place page[] = {
-        {"lblNote", {0, 48, 217, 73}},          {"fraServerSelect", {224, 8, 313, 249}},
-        {"lblServerPath", {8, 136, 297, 49}},   {"fraVerifyUserFav", {224, 8, 313, 249}},
-        {"pgbarProgress", {16, 64, 281, 25}},   {"lblfavpath", {16, 160, 281, 49}},
+        {"lblNote", {0, 48, 217, 73}},        {"fraServerSelect", {224, 8, 313, 249}},
+        {"lblServerPath", {8, 136, 297, 49}}, {"fraVerifyUserFav", {224, 8, 313, 249}},
+        {"pgbarProgress", {16, 64, 281, 25}}, {"lblfavpath", {16, 160, 281, 49}},
     };
     for (const Place& p : page)
         EXPECT_EQ(tab->findChild<QWidget*>(QLatin1String(p.control))->geometry(), atDpi(p.designed)) << p.control;

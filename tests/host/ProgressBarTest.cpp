@@ -40,10 +40,26 @@ TEST(ProgressBar, DrawsOnATerminalOnlyAndLeavesTheLineClean)
         std::string expected;
     };
     const Case cases[] = {
-        {"piped: nothing at all", false, [](ProgressBar& b) { b.update(50); b.update(100); b.clear(); }, ""},
+        {"piped: nothing at all", false,
+         [](ProgressBar& b) {
+             b.update(50);
+             b.update(100);
+             b.clear();
+         },
+         ""},
         {"half, then erased when the bar ends", true, [](ProgressBar& b) { b.update(50); }, kHalf + kErase},
-        {"an unchanged value is not redrawn", true, [](ProgressBar& b) { b.update(50); b.update(50.4f); }, kHalf + kErase},
-        {"out of range values are clamped", true, [](ProgressBar& b) { b.update(250); b.clear(); b.update(-3); },
+        {"an unchanged value is not redrawn", true,
+         [](ProgressBar& b) {
+             b.update(50);
+             b.update(50.4f);
+         },
+         kHalf + kErase},
+        {"out of range values are clamped", true,
+         [](ProgressBar& b) {
+             b.update(250);
+             b.clear();
+             b.update(-3);
+         },
          kFull + kErase + "\r[" + std::string(40, ' ') + "]   0%" + kErase},
         {"clearing an undrawn bar writes nothing", true, [](ProgressBar& b) { b.clear(); }, ""},
     };

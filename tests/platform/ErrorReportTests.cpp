@@ -60,7 +60,8 @@ TEST(ErrorReport, EachFormShowsOneBoxAndLeavesItsTextInTheSink)
          [&](const Reporter& r, const Error& e) { r.reportDescription(drive, e); },
          [&](const Reporter& r) -> Form { return r.descriptionOnly(drive); }, QStringLiteral("Device unavailable"),
          drive, BoxIcon::Information},
-        {"lead", classicError(err::PathNotFound), [&](const Reporter& r, const Error& e) { r.reportLead(lead, check, e); },
+        {"lead", classicError(err::PathNotFound),
+         [&](const Reporter& r, const Error& e) { r.reportLead(lead, check, e); },
          [&](const Reporter& r) -> Form { return r.withLead(lead, check); }, QStringLiteral("Lead: Path not found"),
          check, BoxIcon::Information},
         {"lead without a title", classicError(err::PathNotFound),
@@ -204,11 +205,20 @@ TEST(ErrorReport, CurrentErrorConvertsWhateverIsInFlight)
 TEST(ErrorReport, ClassicDescriptions)
 {
     const std::vector<std::pair<long, const char*>> table{
-        {5, "Invalid procedure call or argument"}, {6, "Overflow"}, {7, "Out of memory"},
-        {9, "Subscript out of range"}, {13, "Type mismatch"}, {53, "File not found"},
-        {57, "Device I/O error"}, {58, "File already exists"}, {62, "Input past end of file"},
-        {68, "Device unavailable"}, {70, "Permission denied"}, {75, "Path/File access error"},
-        {76, "Path not found"}, {91, "Object variable or With block variable not set"},
+        {5, "Invalid procedure call or argument"},
+        {6, "Overflow"},
+        {7, "Out of memory"},
+        {9, "Subscript out of range"},
+        {13, "Type mismatch"},
+        {53, "File not found"},
+        {57, "Device I/O error"},
+        {58, "File already exists"},
+        {62, "Input past end of file"},
+        {68, "Device unavailable"},
+        {70, "Permission denied"},
+        {75, "Path/File access error"},
+        {76, "Path not found"},
+        {91, "Object variable or With block variable not set"},
         {429, "ActiveX component can't create object"},
     };
     for (const auto& [number, text] : table)

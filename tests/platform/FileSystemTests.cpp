@@ -27,7 +27,8 @@ TEST(FileSystem, HostPathMapping)
     drives.set(QLatin1Char('C'), QStringLiteral("/srv/c/"));
     const FileSystem fs(drives);
     const std::vector<std::pair<QString, QString>> table{
-        {QStringLiteral("D:\\Corvane\\QX_Server\\Docs\\index.htm"), QStringLiteral("/media/cdrom0/Corvane/QX_Server/Docs/index.htm")},
+        {QStringLiteral("D:\\Corvane\\QX_Server\\Docs\\index.htm"),
+         QStringLiteral("/media/cdrom0/Corvane/QX_Server/Docs/index.htm")},
         {QStringLiteral("d:\\Corvane"), QStringLiteral("/media/cdrom0/Corvane")},
         {QStringLiteral("D:"), QStringLiteral("/media/cdrom0/")},
         {QStringLiteral("D:\\"), QStringLiteral("/media/cdrom0/")},
@@ -202,7 +203,8 @@ TEST(FileSystem, FolderAndFileErrors)
     fs.CreateTextFile(text, "first");
     fs.CreateTextFile(text, "second");
     EXPECT_EQ(fs.ReadAll(text), QByteArray("second"));
-    EXPECT_EQ(errorNumberOf([&] { fs.CreateTextFile(dir.file(QStringLiteral("missing/a.txt")), "x"); }), err::PathNotFound);
+    EXPECT_EQ(errorNumberOf([&] { fs.CreateTextFile(dir.file(QStringLiteral("missing/a.txt")), "x"); }),
+              err::PathNotFound);
 
     const QString empty = dir.write(QStringLiteral("empty.txt"), QByteArray());
     EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(empty); }), err::InputPastEndOfFile);
@@ -267,15 +269,16 @@ TEST(DriveTable, MountedOpticalMediaInMountOrder)
 {
     test::TempDir dir;
     const QString mounts = dir.write(QStringLiteral("mounts"),
-        "/dev/sda1 / ext4 rw,relatime 0 0\n"
-        "/dev/sr0 /media/cdrom0 iso9660 ro,nosuid 0 0\n"
-        "tmpfs /run tmpfs rw 0 0\n"
-        "/dev/sr1 /media/My\\040Disc udf ro 0 0\n"
-        "/dev/loop0 /mnt/img iso9660 ro 0 0\n");
+                                     "/dev/sda1 / ext4 rw,relatime 0 0\n"
+                                     "/dev/sr0 /media/cdrom0 iso9660 ro,nosuid 0 0\n"
+                                     "tmpfs /run tmpfs rw 0 0\n"
+                                     "/dev/sr1 /media/My\\040Disc udf ro 0 0\n"
+                                     "/dev/loop0 /mnt/img iso9660 ro 0 0\n");
     const DriveTable table = DriveTable::mountedOpticalMedia(mounts);
     ASSERT_EQ(table.drives().size(), 3);
-    const std::vector<std::pair<char, QString>> expected{
-        {'D', QStringLiteral("/media/cdrom0")}, {'E', QStringLiteral("/media/My Disc")}, {'F', QStringLiteral("/mnt/img")}};
+    const std::vector<std::pair<char, QString>> expected{{'D', QStringLiteral("/media/cdrom0")},
+                                                         {'E', QStringLiteral("/media/My Disc")},
+                                                         {'F', QStringLiteral("/mnt/img")}};
     for (const auto& [letter, root] : expected) {
         const DriveTable::Drive* drive = table.find(QLatin1Char(letter));
         ASSERT_NE(drive, nullptr) << letter;

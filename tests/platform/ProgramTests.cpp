@@ -14,16 +14,19 @@ namespace {
 
 TEST(Program, CommandLineIsComposedButNeverInterpreted)
 {
-    EXPECT_EQ(composeCommandLine(QStringLiteral("/c/bin\\StartApp.exe"), {QStringLiteral("4"), QStringLiteral("AB@qx@Report 1")}),
+    EXPECT_EQ(composeCommandLine(QStringLiteral("/c/bin\\StartApp.exe"),
+                                 {QStringLiteral("4"), QStringLiteral("AB@qx@Report 1")}),
               QStringLiteral("/c/bin\\StartApp.exe 4 AB@qx@Report 1"));
     EXPECT_EQ(composeCommandLine(QStringLiteral("p"), {}), QStringLiteral("p"));
 
     test::TempDir dir;
     const QString out = dir.file(QStringLiteral("args.txt"));
     const QString canary = dir.file(QStringLiteral("canary"));
-    const QString recorder = dir.write(QStringLiteral("bin/record"),
+    const QString recorder = dir.write(
+        QStringLiteral("bin/record"),
         QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-            .arg(out).toUtf8());
+            .arg(out)
+            .toUtf8());
     QFile::setPermissions(recorder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QStringList args{QStringLiteral("4"), QStringLiteral("A B;touch ") + canary,

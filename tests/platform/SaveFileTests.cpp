@@ -38,8 +38,8 @@ namespace {
 // An XML document of about `size` bytes.
 QByteArray documentOfSize(qsizetype size, char fill)
 {
-    return "<?xml version=\"1.0\"?>\n<QX_Master><QX_Books><!-- " + QByteArray(size, fill) +
-           " --></QX_Books></QX_Master>\n";
+    return "<?xml version=\"1.0\"?>\n<QX_Master><QX_Books><!-- " + QByteArray(size, fill)
+        + " --></QX_Books></QX_Master>\n";
 }
 
 struct Writer {
@@ -110,26 +110,26 @@ TEST(SaveFile, AFailedWriteKeepsTheOldFile)
         {"sync fails, ENOSPC", 3000, RLIM_INFINITY, ENOSPC, err::DiskFull},
     };
     for (const Way& way : kWays) {
-    for (const Writer& writer : kWriters) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(way.name) + ", " + writer.name + ", " + c.what);
-            test::TempDir dir;
-            const QString path = dir.write(QStringLiteral("QX_TOC.xml"), old);
-            long number = 0;
-            QString description;
-            {
-                const WayScope scope(way);
-                const test::FileSizeLimit fullDisk(c.limit);
-                const test::FailingSync sync(c.syncError);
-                number = errorNumberOf([&] { writer.save(path, documentOfSize(c.size, 'n')); }, &description);
+        for (const Writer& writer : kWriters) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(way.name) + ", " + writer.name + ", " + c.what);
+                test::TempDir dir;
+                const QString path = dir.write(QStringLiteral("QX_TOC.xml"), old);
+                long number = 0;
+                QString description;
+                {
+                    const WayScope scope(way);
+                    const test::FileSizeLimit fullDisk(c.limit);
+                    const test::FailingSync sync(c.syncError);
+                    number = errorNumberOf([&] { writer.save(path, documentOfSize(c.size, 'n')); }, &description);
+                }
+                EXPECT_EQ(number, c.number);
+                // The box that shows it names the file.
+                EXPECT_EQ(description, classicDescription(c.number) + QStringLiteral(": ") + path);
+                EXPECT_EQ(test::TempDir::read(path), old);
+                EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("QX_TOC.xml")});
             }
-            EXPECT_EQ(number, c.number);
-            // The box that shows it names the file.
-            EXPECT_EQ(description, classicDescription(c.number) + QStringLiteral(": ") + path);
-            EXPECT_EQ(test::TempDir::read(path), old);
-            EXPECT_EQ(everything(dir.path()), QStringList{QStringLiteral("QX_TOC.xml")});
         }
-    }
     }
 }
 
@@ -150,19 +150,19 @@ TEST(SaveFile, AFullFileSystemKeepsTheOldFile)
         disk.fill(leave);
         ASSERT_LE(disk.freeBytes(), leave + 4096);
         for (const Way& way : kWays) {
-        for (const Writer& writer : kWriters) {
-            // Just too large for the room left (for 4 KB that is still within a write
-            // buffer), and well beyond it.
-            for (const qsizetype size : {qsizetype(leave + 8000), qsizetype(40000)}) {
-                SCOPED_TRACE(std::string(way.name) + ", " + writer.name + ", free " + std::to_string(disk.freeBytes()) +
-                             ", size " + std::to_string(size));
-                const WayScope scope(way);
-                EXPECT_EQ(errorNumberOf([&] { writer.save(path, documentOfSize(size, 'n')); }), err::DiskFull);
-                EXPECT_EQ(test::TempDir::read(path), old);
-                EXPECT_EQ(everything(disk.path()),
-                          QStringList({QStringLiteral(".filler"), QStringLiteral("QX_TOC.xml")}));
+            for (const Writer& writer : kWriters) {
+                // Just too large for the room left (for 4 KB that is still within a write
+                // buffer), and well beyond it.
+                for (const qsizetype size : {qsizetype(leave + 8000), qsizetype(40000)}) {
+                    SCOPED_TRACE(std::string(way.name) + ", " + writer.name + ", free "
+                                 + std::to_string(disk.freeBytes()) + ", size " + std::to_string(size));
+                    const WayScope scope(way);
+                    EXPECT_EQ(errorNumberOf([&] { writer.save(path, documentOfSize(size, 'n')); }), err::DiskFull);
+                    EXPECT_EQ(test::TempDir::read(path), old);
+                    EXPECT_EQ(everything(disk.path()),
+                              QStringList({QStringLiteral(".filler"), QStringLiteral("QX_TOC.xml")}));
+                }
             }
-        }
         }
         QFile::remove(disk.path() + QStringLiteral(".filler"));
     }
@@ -183,7 +183,8 @@ TEST(SaveFile, TheNewFileHasNoNameUntilItIsWhole)
     } cases[] = {
         {"nothing", [](const test::TempDir&) {}},
         {"a file", [](const test::TempDir& dir) { dir.write(QStringLiteral("QX_TOC.xml"), "old"); }},
-        {"a link", [](const test::TempDir& dir) {
+        {"a link",
+         [](const test::TempDir& dir) {
              dir.write(QStringLiteral("elsewhere.xml"), "elsewhere");
              QFile::link(dir.file(QStringLiteral("elsewhere.xml")), dir.file(QStringLiteral("QX_TOC.xml")));
          }},
@@ -205,8 +206,8 @@ TEST(SaveFile, TheNewFileHasNoNameUntilItIsWhole)
             const QStringList meanwhile = everything(dir.path());
             if (way.refuseUnnamed) {
                 ASSERT_EQ(meanwhile.size(), there.size() + 1);
-                const QStringList hidden = meanwhile.filter(QRegularExpression(QStringLiteral(
-                    "^\\.QX_TOC\\.xml\\.qxtmp-%1-[0-9a-f]{12}-[A-Za-z0-9]{6}$").arg(::getpid())));
+                const QStringList hidden = meanwhile.filter(QRegularExpression(
+                    QStringLiteral("^\\.QX_TOC\\.xml\\.qxtmp-%1-[0-9a-f]{12}-[A-Za-z0-9]{6}$").arg(::getpid())));
                 EXPECT_EQ(hidden.size(), 1) << meanwhile.join(QLatin1Char(' ')).toStdString();
             } else {
                 EXPECT_EQ(meanwhile, there);
@@ -293,7 +294,8 @@ TEST(SaveFile, ASaveClearsTheLeftoversOfProgramsThatEnded)
         if (c.idle) {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+            ASSERT_TRUE(
+                file.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
         }
         if (c.locked) {
             const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -306,7 +308,8 @@ TEST(SaveFile, ASaveClearsTheLeftoversOfProgramsThatEnded)
     FileSystem().CreateTextFile(dir.file(QStringLiteral("QX_TOC.xml")), "new");
     for (const auto& c : cases)
         EXPECT_EQ(QFileInfo::exists(dir.file(c.name)), !c.removed) << c.name.toStdString();
-    EXPECT_TRUE(QFileInfo(dir.file(ours(endedPid, boot).replace(QStringLiteral("-Ab3xYz"), QStringLiteral("-Fo1der")))).isDir());
+    EXPECT_TRUE(QFileInfo(dir.file(ours(endedPid, boot).replace(QStringLiteral("-Ab3xYz"), QStringLiteral("-Fo1der"))))
+                    .isDir());
     EXPECT_EQ(test::TempDir::read(dir.file(QStringLiteral("QX_TOC.xml"))), "new");
     for (const int fd : locks)
         ::close(fd);

@@ -11,7 +11,9 @@ TEST(StringTable, EveryIdHasItsExactText)
 {
     const std::vector<std::pair<int, QString>> table{
         {101, QStringLiteral("Select area to manage:")},
-        {102, QStringLiteral("Note: Changes made from this tab affect only the Corvane client on which the QX Administration utility is running.")},
+        {102,
+         QStringLiteral(
+             "Note: Changes made from this tab affect only the Corvane client on which the QX Administration utility is running.")},
         {103, QStringLiteral("Corvane Server Selection")},
         {104, QStringLiteral("Use:")},
         {105, QStringLiteral("&System default server")},
@@ -49,9 +51,10 @@ TEST(StringTable, EveryIdHasItsExactText)
         {1021, QStringLiteral("Could not open the file.:")},
         {1022, QStringLiteral("Error in Verifying favorites.")},
         {2001, QStringLiteral("Invalid CD - Insert Corvane CD in CD-drive")},
-        {2002, QStringLiteral("When using an alternate (e.g. networked) server, look for server location with a shared "
-                              "DXR_Server folder and navigate to and select the Docs folder within this location "
-                              "(i.e. ..\\DXR_Server\\ Corvane\\Docs\\)\" _")},
+        {2002,
+         QStringLiteral("When using an alternate (e.g. networked) server, look for server location with a shared "
+                        "DXR_Server folder and navigate to and select the Docs folder within this location "
+                        "(i.e. ..\\DXR_Server\\ Corvane\\Docs\\)\" _")},
         {2003, QStringLiteral("Selecting user preferred server")},
         {2004, QStringLiteral(" User Favorite Verification Report is generated")},
         {2005, QStringLiteral("The generated report is saved in:")},

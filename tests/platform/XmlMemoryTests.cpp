@@ -47,7 +47,7 @@ QByteArray repeated(const QByteArray& piece, qint64 bytes)
 QByteArray sheet(const QByteArray& body)
 {
     return "<?xml version=\"1.0\"?>\n<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-           + body + "</xsl:stylesheet>\n";
+        + body + "</xsl:stylesheet>\n";
 }
 
 // A template t(n) that calls itself twice down to 0 and there does `leaf`.
@@ -93,62 +93,75 @@ TEST(XmlMemory, HostileInputsStayWithinASmallMultipleOfTheirSize)
     }
     QByteArray laughs = "<!DOCTYPE l [<!ENTITY l0 \"lol\">";
     for (int i = 1; i < 10; ++i)
-        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" + ("&l" + QByteArray::number(i - 1) + ";").repeated(10)
+            + "\">";
     laughs += "]><l>&l9;</l>";
-    const QByteArray entry = "<Book><Book_Name>Administration Guide</Book_Name><Book_File>b1.xml</Book_File>"
-                             "<Book_Acro>AG</Book_Acro></Book>\n    ";
+    const QByteArray entry =
+        "<Book><Book_Name>Administration Guide</Book_Name><Book_File>b1.xml</Book_File>"
+        "<Book_Acro>AG</Book_Acro></Book>\n    ";
 
     struct Case {
         const char* name;
         QStringList arguments;  // {"load", file} or {"transform", source, sheet}
         const char* outcome;    // how the probe's answer begins
     };
-    auto file = [&](const char* name, const QByteArray& content) { return dir.write(QString::fromUtf8(name), content); };
+    auto file = [&](const char* name, const QByteArray& content) {
+        return dir.write(QString::fromUtf8(name), content);
+    };
     const std::vector<Case> cases{
         {"attribute default copied onto 100,000 elements",
-         {"load", file("defaults.xml", "<!DOCTYPE Book_Master [<!ATTLIST Heading xmlns:p CDATA \"urn:" + QByteArray(4000, 'p')
-                                           + "\">]><Book_Master>" + repeated("<Heading/>", 900000) + "</Book_Master>")},
+         {"load",
+          file("defaults.xml",
+               "<!DOCTYPE Book_Master [<!ATTLIST Heading xmlns:p CDATA \"urn:" + QByteArray(4000, 'p')
+                   + "\">]><Book_Master>" + repeated("<Heading/>", 900000) + "</Book_Master>")},
          "refused: declaration not allowed"},
         {"billion laughs", {"load", file("laughs.xml", laughs)}, "refused: entity \"l1\" not allowed"},
         {"a long entity referenced 10,000 times",
-         {"load", file("quadratic.xml", "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(100000, 'a') + "\">]><r>"
-                                            + repeated("&a;", 30000) + "</r>")},
+         {"load",
+          file("quadratic.xml",
+               "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(100000, 'a') + "\">]><r>" + repeated("&a;", 30000) + "</r>")},
          "refused: entity \"a\" not allowed: its value is longer"},
         {"a short entity referenced 400,000 times",
-         {"load", file("dense-entity.xml", "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(256, 'a') + "\">]><r>"
-                                               + repeated("&a;", 1200000) + "</r>")},
+         {"load",
+          file("dense-entity.xml",
+               "<!DOCTYPE r [<!ENTITY a \"" + QByteArray(256, 'a') + "\">]><r>" + repeated("&a;", 1200000) + "</r>")},
          "refused: entity \"a\" not allowed: its references expand"},
         {"a sparse file of 3 GiB", {"load", sparse}, "refused: the file is larger than 64 MB"},
-        {"4 MB of empty elements", {"load", file("empty-elements.xml", "<r>" + repeated("<a/>", 4 * kMegabyte) + "</r>")},
+        {"4 MB of empty elements",
+         {"load", file("empty-elements.xml", "<r>" + repeated("<a/>", 4 * kMegabyte) + "</r>")},
          "refused: the document needs more than"},
         {"4 MB of &nbsp; in one paragraph",
-         {"load", file("nbsp.xml", "<!DOCTYPE r [<!ENTITY nbsp \"&#160;\">]><r>" + repeated("&nbsp;", 4 * kMegabyte)
-                                       + "</r>")},
+         {"load",
+          file("nbsp.xml", "<!DOCTYPE r [<!ENTITY nbsp \"&#160;\">]><r>" + repeated("&nbsp;", 4 * kMegabyte) + "</r>")},
          "loaded"},
-        {"8 MB of text", {"load", file("text.xml", "<r>" + repeated("<p>" + QByteArray(1000, 't') + "</p>", 8 * kMegabyte)
-                                                       + "</r>")},
+        {"8 MB of text",
+         {"load", file("text.xml", "<r>" + repeated("<p>" + QByteArray(1000, 't') + "</p>", 8 * kMegabyte) + "</r>")},
          "loaded"},
         {"a favourites file of 4 MB",
-         {"load", file("QX_TOC.xml", "<QX_Master>\n  <QX_Books>\n    " + repeated(entry, 4 * kMegabyte)
-                                         + "</QX_Books>\n</QX_Master>\n")},
+         {"load",
+          file("QX_TOC.xml",
+               "<QX_Master>\n  <QX_Books>\n    " + repeated(entry, 4 * kMegabyte) + "</QX_Books>\n</QX_Master>\n")},
          "loaded"},
         {"a sheet doubling a string 40 times",
          {"transform", report,
-          file("doubling.xsl",
-               sheet("<xsl:template match=\"/\"><r><xsl:call-template name=\"d\"><xsl:with-param name=\"s\" select=\"'ab'\"/>"
-                     "<xsl:with-param name=\"n\" select=\"40\"/></xsl:call-template></r></xsl:template>"
-                     "<xsl:template name=\"d\"><xsl:param name=\"s\"/><xsl:param name=\"n\"/><xsl:choose>"
-                     "<xsl:when test=\"$n &gt; 0\"><xsl:call-template name=\"d\"><xsl:with-param name=\"s\" "
-                     "select=\"concat($s, $s)\"/><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>"
-                     "</xsl:when><xsl:otherwise><xsl:value-of select=\"$s\"/></xsl:otherwise></xsl:choose></xsl:template>"))},
+          file(
+              "doubling.xsl",
+              sheet(
+                  "<xsl:template match=\"/\"><r><xsl:call-template name=\"d\"><xsl:with-param name=\"s\" select=\"'ab'\"/>"
+                  "<xsl:with-param name=\"n\" select=\"40\"/></xsl:call-template></r></xsl:template>"
+                  "<xsl:template name=\"d\"><xsl:param name=\"s\"/><xsl:param name=\"n\"/><xsl:choose>"
+                  "<xsl:when test=\"$n &gt; 0\"><xsl:call-template name=\"d\"><xsl:with-param name=\"s\" "
+                  "select=\"concat($s, $s)\"/><xsl:with-param name=\"n\" select=\"$n - 1\"/></xsl:call-template>"
+                  "</xsl:when><xsl:otherwise><xsl:value-of select=\"$s\"/></xsl:otherwise></xsl:choose></xsl:template>"))},
          "failed: Invalid procedure call or argument: the transformation needs more than 64 MB"},
         {"a sheet writing 16 million elements",
          {"transform", report, file("flood.xsl", binaryRecursion(24, "<p class=\"x\"/>"))},
          "failed: Invalid procedure call or argument: the transformation needs more than 64 MB"},
         {"a sheet emitting 262,144 messages, then failing",
          {"transform", report,
-          file("chatty.xsl", binaryRecursion(18, "<xsl:message>message <xsl:value-of select=\"$id\"/></xsl:message>",
-                                             "<xsl:message terminate=\"yes\">giving up</xsl:message>"))},
+          file("chatty.xsl",
+               binaryRecursion(18, "<xsl:message>message <xsl:value-of select=\"$id\"/></xsl:message>",
+                               "<xsl:message terminate=\"yes\">giving up</xsl:message>"))},
          "failed: Invalid procedure call or argument: message 0"},
     };
 
@@ -167,12 +180,11 @@ TEST(XmlMemory, HostileInputsStayWithinASmallMultipleOfTheirSize)
         // A file over the read limit counts for what is read of it: nothing.
         const qint64 counted = size > 64 * kMegabyte ? 0 : size;
         const bool transform = c.arguments.first() == QLatin1String("transform");
-        const qint64 bound = (transform ? 2 * (24 * counted + 64 * kMegabyte) : 24 * counted + 16 * kMegabyte)
-                             + 32 * kMegabyte;
+        const qint64 bound =
+            (transform ? 2 * (24 * counted + 64 * kMegabyte) : 24 * counted + 16 * kMegabyte) + 32 * kMegabyte;
         EXPECT_LE(over, bound);
-        std::cout << "| " << c.name << " | " << size / 1024 << " KB | "
-                  << probe.outcome.left(70).toStdString() << " | " << over / kMegabyte << " MB | " << bound / kMegabyte
-                  << " MB |\n";
+        std::cout << "| " << c.name << " | " << size / 1024 << " KB | " << probe.outcome.left(70).toStdString() << " | "
+                  << over / kMegabyte << " MB | " << bound / kMegabyte << " MB |\n";
     }
 }
 

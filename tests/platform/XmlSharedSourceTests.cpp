@@ -14,13 +14,14 @@ namespace {
 QByteArray sheet(const QByteArray& body, const QByteArray& imports = {})
 {
     return "<?xml version=\"1.0\"?>\n<xsl:stylesheet version=\"1.0\" "
-           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n" + imports +
-           "<xsl:output method=\"xml\"/>\n" + body + "\n</xsl:stylesheet>\n";
+           "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">\n"
+        + imports + "<xsl:output method=\"xml\"/>\n" + body + "\n</xsl:stylesheet>\n";
 }
 
-const QByteArray kSorting = "<xsl:template match=\"/\"><o><xsl:for-each select=\"//*\">"
-                            "<xsl:sort select=\"name()\"/><xsl:value-of select=\"name()\"/></xsl:for-each></o>"
-                            "</xsl:template>";
+const QByteArray kSorting =
+    "<xsl:template match=\"/\"><o><xsl:for-each select=\"//*\">"
+    "<xsl:sort select=\"name()\"/><xsl:value-of select=\"name()\"/></xsl:for-each></o>"
+    "</xsl:template>";
 
 TEST(XmlSharedSource, SheetsThatStripSpaceOrNotLeaveTheCallersDocumentWhole)
 {
@@ -64,7 +65,8 @@ TEST(XmlSharedSource, SheetsThatStripSpaceOrNotLeaveTheCallersDocumentWhole)
     }
 
     // A sheet that strips nothing itself but imports one that does.
-    const QString importing = dir.write(QStringLiteral("importing.xsl"), sheet(kSorting, "<xsl:import href=\"base.xsl\"/>"));
+    const QString importing =
+        dir.write(QStringLiteral("importing.xsl"), sheet(kSorting, "<xsl:import href=\"base.xsl\"/>"));
     Document doc;
     ASSERT_TRUE(doc.loadXml("<r><a/></r>"));
     Node a = doc.selectSingleNode(QStringLiteral("/r/a"));
@@ -126,15 +128,16 @@ TEST(XmlSharedSource, BlankTextGoesUnlessXmlSpaceOrXslTextKeepsIt)
         const char* dropped;  // in toXml() when it goes
     };
     const std::vector<Case> cases{
-        {"<r> <p xml:space=\"preserve\"> <q xml:space=\"default\"> </q></p> </r>",
-         "<q xml:space=\"default\"> </q>", "<r>\n  <p"},
+        {"<r> <p xml:space=\"preserve\"> <q xml:space=\"default\"> </q></p> </r>", "<q xml:space=\"default\"> </q>",
+         "<r>\n  <p"},
         {"<r xml:space=\"preserve\"><p xml:space=\"default\"> </p></r>", "<p xml:space=\"default\"> </p>", nullptr},
         {"<r xml:space=\"default\"><p xml:space=\"bogus\"> </p></r>", nullptr, "<p xml:space=\"bogus\"/>"},
         {"<r><p xml:space=\"default\"><q> </q></p></r>", nullptr, "<q/>"},
         // Text that an entity expands to is text like any other.
         {"<!DOCTYPE r [<!ENTITY sp \" \">]><r> <p>&sp;</p> <q xml:space=\"preserve\">&sp;</q></r>",
          "<q xml:space=\"preserve\"> </q>", "<p/>"},
-        {"<r> <x:text xmlns:x=\"http://www.w3.org/1999/XSL/Transform\"> </x:text> </r>", "\"> </x:text>", "<r>\n  <x:text"},
+        {"<r> <x:text xmlns:x=\"http://www.w3.org/1999/XSL/Transform\"> </x:text> </r>", "\"> </x:text>",
+         "<r>\n  <x:text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xml);
@@ -153,7 +156,8 @@ TEST(XmlSharedSource, BlankTextGoesUnlessXmlSpaceOrXslTextKeepsIt)
 TEST(XmlSharedSource, NamesAndTextsKeepTheirBytesWhateverTheirLengthOrAlphabet)
 {
     Document doc;
-    ASSERT_TRUE(doc.loadXml("<r xmlns:p=\"urn:p\"><p:x>prefixed</p:x><x>plain</x><\xc3\x9cn\xc3\xaf a\xc3\xa9=\"v\">u</\xc3\x9cn\xc3\xaf></r>"));
+    ASSERT_TRUE(doc.loadXml(
+        "<r xmlns:p=\"urn:p\"><p:x>prefixed</p:x><x>plain</x><\xc3\x9cn\xc3\xaf a\xc3\xa9=\"v\">u</\xc3\x9cn\xc3\xaf></r>"));
     Node root = doc.documentElement();
     struct Case {
         QString name;
@@ -186,8 +190,12 @@ TEST(XmlSharedSource, NamesAndTextsKeepTheirBytesWhateverTheirLengthOrAlphabet)
               QStringLiteral("v"));
 
     const std::vector<QString> texts{
-        QString(), QStringLiteral("short"), QString(255, QLatin1Char('a')), QString(256, QLatin1Char('b')),
-        QString(5000, QLatin1Char('c')), QString::fromUtf8("\xc3\xa9 < & > \xf0\x9f\x98\x80"),
+        QString(),
+        QStringLiteral("short"),
+        QString(255, QLatin1Char('a')),
+        QString(256, QLatin1Char('b')),
+        QString(5000, QLatin1Char('c')),
+        QString::fromUtf8("\xc3\xa9 < & > \xf0\x9f\x98\x80"),
         QStringLiteral("a") + QChar(0x7f) + QStringLiteral("b"),
     };
     for (const QString& text : texts) {
@@ -206,13 +214,14 @@ TEST(XmlSharedSource, NamesAndTextsKeepTheirBytesWhateverTheirLengthOrAlphabet)
 TEST(XmlSharedSource, TextAndAttributesReadTheSameWhateverTheNodesHold)
 {
     Document doc;
-    ASSERT_TRUE(doc.loadXml("<!DOCTYPE r [<!ENTITY v \"dflt\">]>"
-                            "<r xmlns:p=\"urn:p\">"
-                            "<e a=\" one \" p:b=\"two\" c=\"x &amp; y\" z=\"\" d=\"&v;\">  plain  </e>"
-                            "<e><!-- c -->before<i>in</i> after </e>"
-                            "<e><![CDATA[ cdata ]]></e>"
-                            "<e d=\"&v;\"/>"
-                            "</r>"));
+    ASSERT_TRUE(
+        doc.loadXml("<!DOCTYPE r [<!ENTITY v \"dflt\">]>"
+                    "<r xmlns:p=\"urn:p\">"
+                    "<e a=\" one \" p:b=\"two\" c=\"x &amp; y\" z=\"\" d=\"&v;\">  plain  </e>"
+                    "<e><!-- c -->before<i>in</i> after </e>"
+                    "<e><![CDATA[ cdata ]]></e>"
+                    "<e d=\"&v;\"/>"
+                    "</r>"));
     const QList<Node> e = doc.documentElement().childNodes();
     ASSERT_EQ(e.size(), 4);
     EXPECT_EQ(e[0].text(), QStringLiteral("plain"));
@@ -242,13 +251,14 @@ TEST(XmlSharedSource, TransformOutputFollowsTheSheetsOutputSettings)
         QByteArray sheet;
         QByteArray output;
     };
-    const QByteArray head = "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
-                            "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
-    const QByteArray body = "<xsl:template match=\"/\"><p a=\"&#233;\">caf&#233; &amp; <b>x</b></p></xsl:template>"
-                            "</xsl:stylesheet>";
+    const QByteArray head =
+        "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.0\" "
+        "xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">";
+    const QByteArray body =
+        "<xsl:template match=\"/\"><p a=\"&#233;\">caf&#233; &amp; <b>x</b></p></xsl:template>"
+        "</xsl:stylesheet>";
     const std::vector<Case> cases{
-        {"html", head + "<xsl:output method=\"html\"/>" + body,
-         "<p a=\"\xc3\xa9\">caf\xc3\xa9 &amp; <b>x</b></p>\n"},
+        {"html", head + "<xsl:output method=\"html\"/>" + body, "<p a=\"\xc3\xa9\">caf\xc3\xa9 &amp; <b>x</b></p>\n"},
         {"html latin-1", head + "<xsl:output method=\"html\" encoding=\"ISO-8859-1\"/>" + body,
          "<p a=\"\xe9\">caf\xe9 &amp; <b>x</b></p>\n"},
         {"xml", head + "<xsl:output method=\"xml\"/>" + body,
@@ -259,8 +269,11 @@ TEST(XmlSharedSource, TransformOutputFollowsTheSheetsOutputSettings)
          "<p a=\"&#233;\">caf&#233; &amp; <b>x</b></p>\n"},
         {"text", head + "<xsl:output method=\"text\"/>" + body, "caf\xc3\xa9 & x"},
         {"empty", head + "<xsl:output method=\"xml\"/><xsl:template match=\"/\"/></xsl:stylesheet>", ""},
-        {"doctype only", head + "<xsl:output method=\"html\" doctype-public=\"-//W3C//DTD HTML 4.01//EN\"/>"
-                                "<xsl:template match=\"/\"/></xsl:stylesheet>", ""},
+        {"doctype only",
+         head
+             + "<xsl:output method=\"html\" doctype-public=\"-//W3C//DTD HTML 4.01//EN\"/>"
+               "<xsl:template match=\"/\"/></xsl:stylesheet>",
+         ""},
     };
     Document doc;
     ASSERT_TRUE(doc.loadXml("<r/>"));
@@ -281,9 +294,10 @@ TEST(XmlSharedSource, TransformOutputFollowsTheSheetsOutputSettings)
         root.appendChild(e);
     }
     Document rows;
-    ASSERT_TRUE(rows.loadXml(head + "<xsl:output method=\"html\"/><xsl:template match=\"/\"><table>"
-                                    "<xsl:for-each select=\"r/e\"><tr><td><xsl:value-of select=\".\"/></td></tr>"
-                                    "</xsl:for-each></table></xsl:template></xsl:stylesheet>"));
+    ASSERT_TRUE(rows.loadXml(head
+                             + "<xsl:output method=\"html\"/><xsl:template match=\"/\"><table>"
+                               "<xsl:for-each select=\"r/e\"><tr><td><xsl:value-of select=\".\"/></td></tr>"
+                               "</xsl:for-each></table></xsl:template></xsl:stylesheet>"));
     const QByteArray html = big.transformNode(rows);
     EXPECT_TRUE(html.startsWith("<table>\n<tr><td>row 0 \xc3\xa9</td></tr>\n")) << html.left(60).constData();
     EXPECT_TRUE(html.endsWith("<tr><td>row 29999 \xc3\xa9</td></tr>\n</table>\n")) << html.right(60).constData();

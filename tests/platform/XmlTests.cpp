@@ -20,15 +20,16 @@ TEST(Xml, HostileDocumentsAreRefusedOrInert)
 {
     test::TempDir dir;
     const QString secret = dir.write(QStringLiteral("secret.txt"), "TOP-SECRET-42");
-    const QByteArray externalEntity =
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://" + secret.toUtf8()
-        + "\">]>\n<r>&xxe;</r>\n";
+    const QByteArray externalEntity = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY xxe SYSTEM \"file://"
+        + secret.toUtf8() + "\">]>\n<r>&xxe;</r>\n";
     const QByteArray parameterEntity =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY % p SYSTEM \"file://" + secret.toUtf8() + "\"> %p;]>\n<r/>\n";
     QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE lolz [\n<!ENTITY lol \"lol\">\n";
     for (int i = 1; i < 10; ++i)
-        laughs += QStringLiteral("<!ENTITY lol%1 \"%2\">\n").arg(i).arg(
-                      QStringLiteral("&lol%1;").arg(i == 1 ? QString() : QString::number(i - 1)).repeated(10)).toUtf8();
+        laughs += QStringLiteral("<!ENTITY lol%1 \"%2\">\n")
+                      .arg(i)
+                      .arg(QStringLiteral("&lol%1;").arg(i == 1 ? QString() : QString::number(i - 1)).repeated(10))
+                      .toUtf8();
     laughs += "]>\n<lolz>&lol9;</lolz>\n";
     const QByteArray externalSubset =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE r SYSTEM \"file://" + secret.toUtf8() + "\">\n<r>ok</r>\n";
@@ -70,7 +71,8 @@ TEST(Xml, ShortTextEntitiesOfTheDocumentAreExpanded)
          "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [\n  <!ENTITY nbsp \"&#160;\">\n  <!ENTITY copy \"&#169;\">\n"
          "  <!-- comments may stand between them -->\n]>\n<r a=\"&copy;\">&copy;&nbsp;2006</r>",
          QStringLiteral("\u00a9\u00a02006"), QStringLiteral("\u00a9")},
-        {"the longest value", "<!DOCTYPE r [<!ENTITY l \"" + longest.toUtf8() + "\">]><r a=\"\">&l;</r>", longest, QString()},
+        {"the longest value", "<!DOCTYPE r [<!ENTITY l \"" + longest.toUtf8() + "\">]><r a=\"\">&l;</r>", longest,
+         QString()},
         {"declared, never used", "<!DOCTYPE r [<!ENTITY u \"x\">]><r a=\"\">t</r>", QStringLiteral("t"), QString()},
     };
     test::TempDir dir;
@@ -124,7 +126,8 @@ TEST(Xml, OtherDeclarationsAndEntitiesAreRefusedSayingWhy)
          "entity \"b\" not allowed: its value refers to another entity"},
         {"an ampersand by reference", "<!DOCTYPE r [<!ENTITY b \"&#38;a;\">]><r>&b;</r>",
          "entity \"b\" not allowed: its value refers to another entity"},
-        {"markup", "<!DOCTYPE r [<!ENTITY m \"<b>bold</b>\">]><r>&m;</r>", "entity \"m\" not allowed: its value holds markup"},
+        {"markup", "<!DOCTYPE r [<!ENTITY m \"<b>bold</b>\">]><r>&m;</r>",
+         "entity \"m\" not allowed: its value holds markup"},
         {"markup by reference", "<!DOCTYPE r [<!ENTITY m \"&#60;b/>\">]><r>&m;</r>",
          "entity \"m\" not allowed: its value holds markup"},
         {"a long value", "<!DOCTYPE r [<!ENTITY l \"" + QByteArray(257, 'l') + "\">]><r>&l;</r>",
@@ -134,7 +137,8 @@ TEST(Xml, OtherDeclarationsAndEntitiesAreRefusedSayingWhy)
         {"attribute default", defaults, "declaration not allowed: <!ATTLIST e xmlns:p ...>"},
         {"xml:space default", "<!DOCTYPE r [<!ATTLIST p xml:space (default|preserve) \"preserve\">]><r><p> </p></r>",
          "declaration not allowed: <!ATTLIST p xml:space ...>"},
-        {"element declaration", "<!DOCTYPE r [<!ELEMENT r (#PCDATA)>]><r/>", "declaration not allowed: <!ELEMENT r ...>"},
+        {"element declaration", "<!DOCTYPE r [<!ELEMENT r (#PCDATA)>]><r/>",
+         "declaration not allowed: <!ELEMENT r ...>"},
         {"notation", "<!DOCTYPE r [<!NOTATION gif SYSTEM \"image/gif\">]><r/>",
          "declaration not allowed: <!NOTATION gif ...>"},
         {"entity of an external DTD", "<!DOCTYPE r SYSTEM \"file:///nonexistent.dtd\"><r>&nbsp;</r>",
@@ -181,7 +185,8 @@ TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
 
     // Not a byte of it is read: good XML (it loads without the limit), which a parser would
     // otherwise take in up to the limit and only then refuse.
-    const QByteArray good = "<?xml version=\"1.0\"?>\n<QX_Master><!-- " + QByteArray(256 * 1024, 'x') + " --></QX_Master>\n";
+    const QByteArray good =
+        "<?xml version=\"1.0\"?>\n<QX_Master><!-- " + QByteArray(256 * 1024, 'x') + " --></QX_Master>\n";
     const QString goodPath = dir.write(QStringLiteral("QX_TOC.xml"), good);
     const test::BytesRead read;
     EXPECT_FALSE(doc.load(goodPath, ReadLimits{128 * 1024}));
@@ -200,14 +205,18 @@ TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
 // whatever piece a character falls across.
 TEST(Xml, StreamedFilesReadTheSameInEveryEncoding)
 {
-    const QString text = QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e ").repeated(30000);
+    const QString text = QString::fromUtf8(
+                             "Gr\xc3\xbc\xc3\x9f"
+                             "e ")
+                             .repeated(30000);
     struct Case {
         const char* name;
         QByteArray bytes;
     };
     const QByteArray body = "<r>" + text.toUtf8() + "</r>";
     QByteArray utf16 = "\xff\xfe";
-    const QString declared16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>") + text + QStringLiteral("</r>");
+    const QString declared16 =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>") + text + QStringLiteral("</r>");
     utf16.append(reinterpret_cast<const char*>(declared16.utf16()), declared16.size() * 2);
     const std::vector<Case> cases{
         {"UTF-8", body},
@@ -247,9 +256,10 @@ TEST(Xml, FailedLoadsGiveAnEmptyDocument)
 TEST(Xml, WhitespaceDroppedCommentsKeptTextTrimmed)
 {
     Document doc;
-    ASSERT_TRUE(doc.loadXml("<?xml version=\"1.0\"?>\n<QX_Books>\n  <!-- a note -->\n  <Book>\n"
-                            "    <Book_Name>  Guide \n</Book_Name>\n    <Book_File type=\"xml\">g.xml</Book_File>\n"
-                            "  </Book>\n  <pre xml:space=\"preserve\"> </pre>\n</QX_Books>\n"));
+    ASSERT_TRUE(
+        doc.loadXml("<?xml version=\"1.0\"?>\n<QX_Books>\n  <!-- a note -->\n  <Book>\n"
+                    "    <Book_Name>  Guide \n</Book_Name>\n    <Book_File type=\"xml\">g.xml</Book_File>\n"
+                    "  </Book>\n  <pre xml:space=\"preserve\"> </pre>\n</QX_Books>\n"));
     const QList<Node> children = doc.documentElement().childNodes();
     ASSERT_EQ(children.size(), 3);
     EXPECT_EQ(children.at(0).nodeName(), QStringLiteral("#comment"));
@@ -265,11 +275,12 @@ TEST(Xml, WhitespaceDroppedCommentsKeptTextTrimmed)
 TEST(Xml, SelectionAndNullNodes)
 {
     Document doc;
-    ASSERT_TRUE(doc.loadXml("<QX_TOC><QX_Books>"
-                            "<Book><Book_Name>Alpha</Book_Name><Book_Acro>A1</Book_Acro></Book>"
-                            "<Book><Book_Name>User Favorites Verification Reports</Book_Name><Book_Acro>R9</Book_Acro>"
-                            "<Book_File type=\"xml\">r.xml</Book_File></Book>"
-                            "</QX_Books></QX_TOC>"));
+    ASSERT_TRUE(
+        doc.loadXml("<QX_TOC><QX_Books>"
+                    "<Book><Book_Name>Alpha</Book_Name><Book_Acro>A1</Book_Acro></Book>"
+                    "<Book><Book_Name>User Favorites Verification Reports</Book_Name><Book_Acro>R9</Book_Acro>"
+                    "<Book_File type=\"xml\">r.xml</Book_File></Book>"
+                    "</QX_Books></QX_TOC>"));
     struct Case {
         QString xpath;
         QString text;  // empty: nothing found

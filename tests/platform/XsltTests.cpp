@@ -31,11 +31,14 @@ QByteArray sheet(const QByteArray& body, const QByteArray& extraNamespaces = {})
 TEST(Xslt, TransformsWithASheetFromItsFolder)
 {
     test::TempDir dir;
-    dir.write(QStringLiteral("server/Docs/_Global Information/UserFav/labels.xml"), "<labels><bad>Broken link</bad></labels>");
-    const QString sheetPath = dir.write(QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"), sheet(
-        "<xsl:template match=\"/\"><html><body><xsl:for-each select=\"//QX_Link\">"
-        "<p><xsl:value-of select=\"Link_Name\"/><xsl:text> </xsl:text><xsl:value-of select=\"Status\"/></p>"
-        "</xsl:for-each><i><xsl:value-of select=\"document('labels.xml')/labels/bad\"/></i></body></html></xsl:template>"));
+    dir.write(QStringLiteral("server/Docs/_Global Information/UserFav/labels.xml"),
+              "<labels><bad>Broken link</bad></labels>");
+    const QString sheetPath = dir.write(
+        QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl"),
+        sheet(
+            "<xsl:template match=\"/\"><html><body><xsl:for-each select=\"//QX_Link\">"
+            "<p><xsl:value-of select=\"Link_Name\"/><xsl:text> </xsl:text><xsl:value-of select=\"Status\"/></p>"
+            "</xsl:for-each><i><xsl:value-of select=\"document('labels.xml')/labels/bad\"/></i></body></html></xsl:template>"));
     Document report;
     ASSERT_TRUE(report.loadXml(kReport));
     Document style;
@@ -57,8 +60,9 @@ TEST(Xslt, TransformLeavesTheSourceDocumentAlone)
     const QList<Node> before = a.childNodes();
     ASSERT_EQ(before.size(), 1);
     Document style;
-    ASSERT_TRUE(style.loadXml(sheet("<xsl:strip-space elements=\"*\"/>"
-                                    "<xsl:template match=\"/\"><n><xsl:value-of select=\"count(//text())\"/></n></xsl:template>")));
+    ASSERT_TRUE(style.loadXml(
+        sheet("<xsl:strip-space elements=\"*\"/>"
+              "<xsl:template match=\"/\"><n><xsl:value-of select=\"count(//text())\"/></n></xsl:template>")));
     EXPECT_TRUE(report.transformNode(style).contains("<n>1</n>"));
     ASSERT_EQ(a.childNodes().size(), 1);
     EXPECT_EQ(before.first().nodeName(), QStringLiteral("#text"));
@@ -71,8 +75,9 @@ TEST(Xslt, TheSourceMayGoOnceItIsReadBeforeThePageIsWritten)
     // still being written out; the page is whole, and the source's selections still work
     // afterwards (the order numbers libxslt wrote into it are gone).
     Document style;
-    ASSERT_TRUE(style.loadXml(sheet("<xsl:template match=\"/\"><ul><xsl:for-each select=\"//QX_Link\">"
-                                    "<li><xsl:value-of select=\"Link_Name\"/></li></xsl:for-each></ul></xsl:template>")));
+    ASSERT_TRUE(
+        style.loadXml(sheet("<xsl:template match=\"/\"><ul><xsl:for-each select=\"//QX_Link\">"
+                            "<li><xsl:value-of select=\"Link_Name\"/></li></xsl:for-each></ul></xsl:template>")));
     for (bool replace : {false, true}) {
         SCOPED_TRACE(replace);
         Document report;
@@ -99,11 +104,14 @@ TEST(Xslt, TheSourceMayGoOnceItIsReadBeforeThePageIsWritten)
     }
     // A transformation that fails still says when it is done with the source.
     Document failing;
-    ASSERT_TRUE(failing.loadXml(sheet("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">no</xsl:message></xsl:template>")));
+    ASSERT_TRUE(failing.loadXml(
+        sheet("<xsl:template match=\"/\"><xsl:message terminate=\"yes\">no</xsl:message></xsl:template>")));
     Document report;
     ASSERT_TRUE(report.loadXml(kReport));
     bool read = false;
-    EXPECT_THROW(report.transformNode(failing, {}, [](const QByteArray&) {}, [&] { read = true; }), Error);
+    EXPECT_THROW(report.transformNode(
+                     failing, {}, [](const QByteArray&) {}, [&] { read = true; }),
+                 Error);
     EXPECT_TRUE(read);
 }
 
@@ -125,23 +133,31 @@ TEST(Xslt, HostileSheetsAreRefusedAndWriteNothing)
     };
     const std::vector<Case> cases{
         {"exsl:document",
-         sheet("<xsl:template match=\"/\"><exsl:document href=\"" + written.toUtf8() + "\"><x/></exsl:document><ok/></xsl:template>", exslNs)},
+         sheet("<xsl:template match=\"/\"><exsl:document href=\"" + written.toUtf8()
+                   + "\"><x/></exsl:document><ok/></xsl:template>",
+               exslNs)},
         {"exsl:document into a new folder",
-         sheet("<xsl:template match=\"/\"><exsl:document href=\"" + createdDir.toUtf8() + "/x.html\"><x/></exsl:document></xsl:template>", exslNs)},
+         sheet("<xsl:template match=\"/\"><exsl:document href=\"" + createdDir.toUtf8()
+                   + "/x.html\"><x/></exsl:document></xsl:template>",
+               exslNs)},
         {"xsl:document",
          "<?xml version=\"1.0\"?><xsl:stylesheet version=\"1.1\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-         "<xsl:template match=\"/\"><xsl:document href=\"" + written.toUtf8() + "\"><x/></xsl:document></xsl:template></xsl:stylesheet>"},
+         "<xsl:template match=\"/\"><xsl:document href=\""
+             + written.toUtf8() + "\"><x/></xsl:document></xsl:template></xsl:stylesheet>"},
         {"document() outside the folder",
-         sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"document('" + QUrl::fromLocalFile(outside).toEncoded()
-               + "')\"/></r></xsl:template>")},
+         sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"document('"
+               + QUrl::fromLocalFile(outside).toEncoded() + "')\"/></r></xsl:template>")},
         {"document() climbing out",
-         sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"document('../private/secret.xml')\"/></r></xsl:template>")},
+         sheet(
+             "<xsl:template match=\"/\"><r><xsl:value-of select=\"document('../private/secret.xml')\"/></r></xsl:template>")},
         {"document() over the network",
-         sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"document('http://127.0.0.1:9/x.xml')\"/></r></xsl:template>")},
+         sheet(
+             "<xsl:template match=\"/\"><r><xsl:value-of select=\"document('http://127.0.0.1:9/x.xml')\"/></r></xsl:template>")},
         {"import outside the folder",
          sheet("<xsl:import href=\"" + QUrl::fromLocalFile(dir.file(QStringLiteral("private/evil.xsl"))).toEncoded()
                + "\"/><xsl:template match=\"/\"/>")},
-        {"runaway XPath", sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"" + runaway + "\"/></r></xsl:template>")},
+        {"runaway XPath",
+         sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"" + runaway + "\"/></r></xsl:template>")},
         {"endless recursion",
          sheet("<xsl:template match=\"/\"><xsl:call-template name=\"f\"/></xsl:template>"
                "<xsl:template name=\"f\"><xsl:call-template name=\"f\"/></xsl:template>")},
@@ -159,8 +175,7 @@ TEST(Xslt, HostileSheetsAreRefusedAndWriteNothing)
             ADD_FAILURE() << "transform succeeded: " << out.constData();
         } catch (const Error& e) {
             EXPECT_EQ(e.number(), err::InvalidProcedureCall);
-            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: ")))
-                << e.what();
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: "))) << e.what();
             EXPECT_FALSE(e.description().contains(QStringLiteral("TOP-SECRET"))) << e.what();
         }
         EXPECT_FALSE(QFile::exists(written));
@@ -186,13 +201,15 @@ TEST(Xslt, SheetEntitiesAreExpandedOthersRefused)
     Document style;
     ASSERT_TRUE(style.load(good)) << style.parseError().toStdString();
     EXPECT_EQ(report.transformNode(style).trimmed(),
-              QByteArray("<p title=\"\xc2\xa9\xc2\xa0" "2006\">\xc2\xa9\xc2\xa0" "2</p>"));
+              QByteArray("<p title=\"\xc2\xa9\xc2\xa0"
+                         "2006\">\xc2\xa9\xc2\xa0"
+                         "2</p>"));
 
     const QString secret = dir.write(QStringLiteral("secret.txt"), "TOP-SECRET-42");
-    const QString bad = dir.write(
-        QStringLiteral("sheets/xxe.xsl"),
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY xxe SYSTEM \"" + QUrl::fromLocalFile(secret).toEncoded()
-            + "\">]>\n" + sheet("<xsl:template match=\"/\"><r>&xxe;</r></xsl:template>").mid(22));
+    const QString bad = dir.write(QStringLiteral("sheets/xxe.xsl"),
+                                  "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY xxe SYSTEM \""
+                                      + QUrl::fromLocalFile(secret).toEncoded() + "\">]>\n"
+                                      + sheet("<xsl:template match=\"/\"><r>&xxe;</r></xsl:template>").mid(22));
     EXPECT_FALSE(style.load(bad));
     EXPECT_EQ(style.refusal(),
               QStringLiteral("entity \"xxe\" not allowed: it refers to a file or address outside the document"));
@@ -208,7 +225,8 @@ TEST(Xslt, MicrosoftNodeSetIsExsltNodeSet)
         QByteArray expression;  // P: stands for the prefix
         const char* expected;
     } cases[] = {
-        {"a fragment", "concat(count(P:node-set($f)/a), ' ', sum(P:node-set($f)/*), ' ', name(P:node-set($f)/*[3]))", "2 6 b"},
+        {"a fragment", "concat(count(P:node-set($f)/a), ' ', sum(P:node-set($f)/*), ' ', name(P:node-set($f)/*[3]))",
+         "2 6 b"},
         {"a fragment walked by a predicate", "P:node-set($f)/a[. = 2]/following-sibling::*", "3"},
         {"a node set", "count(P:node-set(//QX_Link)) + count(P:node-set(//QX_Link)/Status)", "4"},
         {"a string", "concat(P:node-set('text'), count(P:node-set('text')))", "text1"},
@@ -224,12 +242,14 @@ TEST(Xslt, MicrosoftNodeSetIsExsltNodeSet)
         for (int i = 0; i < 2; ++i) {
             const auto& [prefix, uri] = prefixes[i];
             const QByteArray select = QByteArray(c.expression).replace("P:", prefix + ":");
-            const QByteArray declaration = "xmlns:" + prefix + "=\"" + uri + "\" exclude-result-prefixes=\"" + prefix + "\"";
+            const QByteArray declaration =
+                "xmlns:" + prefix + "=\"" + uri + "\" exclude-result-prefixes=\"" + prefix + "\"";
             Document style;
-            ASSERT_TRUE(style.loadXml(sheet("<xsl:template match=\"/\"><xsl:variable name=\"f\"><a>1</a><a>2</a><b>3</b>"
-                                            "</xsl:variable><r><xsl:value-of select=\""
-                                                + select + "\"/></r></xsl:template>",
-                                            declaration)));
+            ASSERT_TRUE(
+                style.loadXml(sheet("<xsl:template match=\"/\"><xsl:variable name=\"f\"><a>1</a><a>2</a><b>3</b>"
+                                    "</xsl:variable><r><xsl:value-of select=\""
+                                        + select + "\"/></r></xsl:template>",
+                                    declaration)));
             try {
                 pages[i] = report.transformNode(style).trimmed();
             } catch (const Error& e) {
@@ -248,21 +268,24 @@ TEST(Xslt, MicrosoftScriptIsRefusedSayingSo)
 {
     test::TempDir dir;
     const QByteArray ns = "xmlns:msxsl=\"urn:schemas-microsoft-com:xslt\" xmlns:user=\"urn:user\"";
-    const QByteArray script = "<msxsl:script language=\"JScript\" implements-prefix=\"user\">"
-                              "function twice(n) { return 2 * n; }</msxsl:script>\n";
+    const QByteArray script =
+        "<msxsl:script language=\"JScript\" implements-prefix=\"user\">"
+        "function twice(n) { return 2 * n; }</msxsl:script>\n";
     const QString included = dir.write(QStringLiteral("sheets/parts/scripts.xsl"), sheet(script, ns));
     const struct {
         const char* name;
         QByteArray sheet;
         QString where;
     } cases[] = {
-        {"called", sheet(script + "<xsl:template match=\"/\"><r><xsl:value-of select=\"user:twice(2)\"/></r></xsl:template>", ns),
+        {"called",
+         sheet(script + "<xsl:template match=\"/\"><r><xsl:value-of select=\"user:twice(2)\"/></r></xsl:template>", ns),
          QStringLiteral("JScript, line 4 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
         {"never called", sheet(script + "<xsl:template match=\"/\"><r/></xsl:template>", ns),
          QStringLiteral("JScript, line 4 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
         {"no language", sheet("\n<msxsl:script>var x;</msxsl:script><xsl:template match=\"/\"><r/></xsl:template>", ns),
          QStringLiteral("line 5 of ") + dir.file(QStringLiteral("sheets/report.xsl"))},
-        {"in an included sheet", sheet("<xsl:include href=\"parts/scripts.xsl\"/><xsl:template match=\"/\"><r/></xsl:template>"),
+        {"in an included sheet",
+         sheet("<xsl:include href=\"parts/scripts.xsl\"/><xsl:template match=\"/\"><r/></xsl:template>"),
          QStringLiteral("JScript, line 4 of ") + included},
     };
     Document report;
@@ -276,8 +299,9 @@ TEST(Xslt, MicrosoftScriptIsRefusedSayingSo)
             ADD_FAILURE() << "a page: " << page.constData();
         } catch (const Error& e) {
             EXPECT_EQ(e.number(), err::InvalidProcedureCall);
-            const QString expected = QStringLiteral("Invalid procedure call or argument: the style sheet contains an "
-                                                    "msxsl:script element with code (%1), which this program does not run");
+            const QString expected = QStringLiteral(
+                "Invalid procedure call or argument: the style sheet contains an "
+                "msxsl:script element with code (%1), which this program does not run");
             EXPECT_EQ(e.description(), expected.arg(c.where));
         }
     }
@@ -327,7 +351,8 @@ TEST(Xslt, RunawayPagesAreStoppedByMemoryOrPageSize)
             ADD_FAILURE() << "a page of " << page.size() << " bytes";
         } catch (const Error& e) {
             EXPECT_EQ(e.number(), err::InvalidProcedureCall);
-            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: ") + QString::fromUtf8(c.reason)))
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: ")
+                                                   + QString::fromUtf8(c.reason)))
                 << e.what();
         }
     }
@@ -352,9 +377,9 @@ TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
     const QByteArray quadratic = sheet(
         "<xsl:template match=\"/\"><table><xsl:for-each select=\"//QX_Link\"><tr><td>"
         "<xsl:value-of select=\"count(preceding-sibling::QX_Link) + 1\"/></td></tr></xsl:for-each></table></xsl:template>");
-    const QByteArray runaway =
-        sheet("<xsl:template match=\"/\"><r><xsl:value-of select=\"count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0])\"/>"
-              "</r></xsl:template>");
+    const QByteArray runaway = sheet(
+        "<xsl:template match=\"/\"><r><xsl:value-of select=\"count(//node()[count(//node()[count(//node()) &gt; 0]) &gt; 0])\"/>"
+        "</r></xsl:template>");
     // 2^12 calls of a template, some 30,000 operations.
     const QByteArray exponential = sheet(
         "<xsl:template match=\"/\"><r><xsl:call-template name=\"t\"><xsl:with-param name=\"n\" select=\"12\"/>"
@@ -392,7 +417,8 @@ TEST(Xslt, TheOperationLimitGrowsWithTheReportAndSaysWhatRaisesIt)
             EXPECT_TRUE(page.endsWith(c.outcome)) << page.right(80).constData();
         } catch (const Error& e) {
             EXPECT_EQ(e.number(), err::InvalidProcedureCall);
-            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: ") + QString::fromUtf8(c.outcome)))
+            EXPECT_TRUE(e.description().startsWith(QStringLiteral("Invalid procedure call or argument: ")
+                                                   + QString::fromUtf8(c.outcome)))
                 << e.what();
         }
     }
@@ -416,7 +442,10 @@ TEST(Xslt, AStopFromAnotherThreadEndsTheSheetAndTheSaveEarly)
     bool delivered = false;
     std::thread rendering([&] {
         number = test::errorNumberOf(
-            [&] { report.transformNode(slow, limits, [&](QByteArray) { delivered = true; }, {}, stopSheet.get_token()); },
+            [&] {
+                report.transformNode(
+                    slow, limits, [&](QByteArray) { delivered = true; }, {}, stopSheet.get_token());
+            },
             &description);
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

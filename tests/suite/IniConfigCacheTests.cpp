@@ -137,8 +137,7 @@ TEST(IniConfigCache, ServerInUseFollowsEachValueItComesFrom)
     const QString path = dir.file(QStringLiteral("Corvane.ini"));
     const SuiteFactory suite = iniSuiteFactory(path);
     const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
-    const QByteArray registry =
-        "[Registry]\nHKEY_CURRENT_USER\\Software\\Tervanex\\DXR\\Corvane\\User%20Server=";
+    const QByteArray registry = "[Registry]\nHKEY_CURRENT_USER\\Software\\Tervanex\\DXR\\Corvane\\User%20Server=";
     const struct {
         QByteArray userServer;
         QByteArray current;
@@ -153,8 +152,9 @@ TEST(IniConfigCache, ServerInUseFollowsEachValueItComesFrom)
     };
     int second = 0;
     for (const auto& c : cases) {
-        writeFile(path, registry + c.userServer + "\n[ServerSettings]\nCurrentServer=" + c.current
-                            + "\nDefaultServer=" + c.fallback + "\n");
+        writeFile(path,
+                  registry + c.userServer + "\n[ServerSettings]\nCurrentServer=" + c.current
+                      + "\nDefaultServer=" + c.fallback + "\n");
         setModified(path, old.addSecs(++second));
         EXPECT_EQ(suite.serverSettings()->GetQXServer(), c.expected)
             << c.userServer.constData() << " " << c.current.constData() << " " << c.fallback.constData();

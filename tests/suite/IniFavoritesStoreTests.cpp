@@ -18,7 +18,8 @@ using qx::test::errorNumberOf;
 namespace qx::suite {
 namespace {
 
-const QString kLink = QStringLiteral("QXT@qx@dadede@qx@Corvane Administration Utility@qx@Verifying User Favorites Link");
+const QString kLink =
+    QStringLiteral("QXT@qx@dadede@qx@Corvane Administration Utility@qx@Verifying User Favorites Link");
 const QString kNewBook = QStringLiteral("Verifying User Favorites Link");
 
 const QByteArray kFavorites = R"(<?xml version="1.0"?>
@@ -175,8 +176,9 @@ TEST_F(FavoritesStoreTest, FiledPagesBecomeLevelOneHeadingsInOrder)
     fileReport(acronym, QStringLiteral("Verification_Report\\Report_1.html"), QStringLiteral("Report_1"));
     fileReport(acronym, QStringLiteral("Verification_Report\\Report_1.html"), QStringLiteral("Report one"));
 
-    const QString bookPath = favorites + textAt(load(favorites + QStringLiteral("QX_TOC.xml")),
-                                                QStringLiteral("QX_Master/QX_Books/Book[1]/Book_File"));
+    const QString bookPath = favorites
+        + textAt(load(favorites + QStringLiteral("QX_TOC.xml")),
+                 QStringLiteral("QX_Master/QX_Books/Book[1]/Book_File"));
     const xml::Document book = load(bookPath);
     const QList<xml::Node> headings = book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes();
     ASSERT_EQ(headings.size(), 2);
@@ -252,7 +254,8 @@ TEST_F(FavoritesStoreTest, FilingCarriesTheNameFromTheFavouritesIntoTheStoresBoo
     };
     const auto bookFileName = [this](const QString& acronym) {
         const xml::Document toc = load(favorites + QStringLiteral("QX_TOC.xml"));
-        const QString file = textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[Book_Acro='%1']/Book_File").arg(acronym));
+        const QString file =
+            textAt(toc, QStringLiteral("QX_Master/QX_Books/Book[Book_Acro='%1']/Book_File").arg(acronym));
         return textAt(load(favorites + file), QStringLiteral("Book_Master/Book/Book_Name"));
     };
 
@@ -288,7 +291,8 @@ TEST_F(FavoritesStoreTest, FilingRepairsABrokenBookAndKeepsWhatItReplaces)
 <QX_Master><QX_Books>
 <Book><Book_Name>Admin Guide</Book_Name><Book_File>AdminGuide.xml</Book_File><Book_Acro>CAG</Book_Acro></Book>
 <Book><Book_Name>Start</Book_Name><Book_File type="FullLink">Docs\index.htm</Book_File><Book_Acro>QXUB1</Book_Acro></Book>
-<Book><Book_Name>User Favorites Verification Reports</Book_Name>)" + fileElement + acroElement + R"(</Book>
+<Book><Book_Name>User Favorites Verification Reports</Book_Name>)"
+            + fileElement + acroElement + R"(</Book>
 </QX_Books></QX_Master>
 )";
     };
@@ -296,32 +300,81 @@ TEST_F(FavoritesStoreTest, FilingRepairsABrokenBookAndKeepsWhatItReplaces)
     struct Case {
         const char* what;
         QByteArray toc;
-        QByteArray bookFile;     // QXUB3.xml on disk; null: none
-        QByteArray unreadable;   // QXUB3.xml.unreadable on disk already; null: none
-        QString asked;           // the acronym filing is asked for
-        QString acronym;         // the acronym the book has afterwards
-        QString bookFileName;    // its book file afterwards
-        QString keptAs;          // where the old book file is kept; empty: nowhere
-        int oldHeadings;         // headings kept from the old book file
+        QByteArray bookFile;    // QXUB3.xml on disk; null: none
+        QByteArray unreadable;  // QXUB3.xml.unreadable on disk already; null: none
+        QString asked;          // the acronym filing is asked for
+        QString acronym;        // the acronym the book has afterwards
+        QString bookFileName;   // its book file afterwards
+        QString keptAs;         // where the old book file is kept; empty: nowhere
+        int oldHeadings;        // headings kept from the old book file
     };
     const Case cases[] = {
-        {"acronym missing", toc({}, file3), storeBook, {}, QString(), QStringLiteral("QXUB2"),
-         QStringLiteral("QXUB3.xml"), QString(), 1},
-        {"acronym empty", toc("<Book_Acro> </Book_Acro>", file3), storeBook, {}, QString(), QStringLiteral("QXUB2"),
-         QStringLiteral("QXUB3.xml"), QString(), 1},
-        {"acronym missing, book file missing", toc({}, file3), {}, {}, QString(), QStringLiteral("QXUB2"),
-         QStringLiteral("QXUB3.xml"), QString(), 0},
-        {"book file missing", toc("<Book_Acro>REP</Book_Acro>", file3), {}, {}, QStringLiteral("REP"),
-         QStringLiteral("REP"), QStringLiteral("QXUB3.xml"), QString(), 0},
-        {"book file malformed", toc("<Book_Acro>REP</Book_Acro>", file3), "<Book_Master><Book>", {},
-         QStringLiteral("REP"), QStringLiteral("REP"), QStringLiteral("QXUB3.xml"), QStringLiteral("QXUB3.xml.unreadable"), 0},
-        {"book file empty", toc("<Book_Acro>REP</Book_Acro>", file3), "", {}, QStringLiteral("REP"),
-         QStringLiteral("REP"), QStringLiteral("QXUB3.xml"), QStringLiteral("QXUB3.xml.unreadable"), 0},
+        {"acronym missing",
+         toc({}, file3),
+         storeBook,
+         {},
+         QString(),
+         QStringLiteral("QXUB2"),
+         QStringLiteral("QXUB3.xml"),
+         QString(),
+         1},
+        {"acronym empty",
+         toc("<Book_Acro> </Book_Acro>", file3),
+         storeBook,
+         {},
+         QString(),
+         QStringLiteral("QXUB2"),
+         QStringLiteral("QXUB3.xml"),
+         QString(),
+         1},
+        {"acronym missing, book file missing",
+         toc({}, file3),
+         {},
+         {},
+         QString(),
+         QStringLiteral("QXUB2"),
+         QStringLiteral("QXUB3.xml"),
+         QString(),
+         0},
+        {"book file missing",
+         toc("<Book_Acro>REP</Book_Acro>", file3),
+         {},
+         {},
+         QStringLiteral("REP"),
+         QStringLiteral("REP"),
+         QStringLiteral("QXUB3.xml"),
+         QString(),
+         0},
+        {"book file malformed",
+         toc("<Book_Acro>REP</Book_Acro>", file3),
+         "<Book_Master><Book>",
+         {},
+         QStringLiteral("REP"),
+         QStringLiteral("REP"),
+         QStringLiteral("QXUB3.xml"),
+         QStringLiteral("QXUB3.xml.unreadable"),
+         0},
+        {"book file empty",
+         toc("<Book_Acro>REP</Book_Acro>", file3),
+         "",
+         {},
+         QStringLiteral("REP"),
+         QStringLiteral("REP"),
+         QStringLiteral("QXUB3.xml"),
+         QStringLiteral("QXUB3.xml.unreadable"),
+         0},
         {"book file of another kind", toc("<Book_Acro>REP</Book_Acro>", file3), "<QX_Master/>", "kept before",
          QStringLiteral("REP"), QStringLiteral("REP"), QStringLiteral("QXUB3.xml"),
          QStringLiteral("QXUB3.xml.unreadable-2"), 0},
-        {"no book file named", toc("<Book_Acro>REP</Book_Acro>", "<Book_File/>"), {}, {}, QStringLiteral("REP"),
-         QStringLiteral("REP"), QStringLiteral("QXUB2.xml"), QString(), 0},
+        {"no book file named",
+         toc("<Book_Acro>REP</Book_Acro>", "<Book_File/>"),
+         {},
+         {},
+         QStringLiteral("REP"),
+         QStringLiteral("REP"),
+         QStringLiteral("QXUB2.xml"),
+         QString(),
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -345,7 +398,8 @@ TEST_F(FavoritesStoreTest, FilingRepairsABrokenBookAndKeepsWhatItReplaces)
         const QString reports = QStringLiteral("QX_Master/QX_Books/Book[3]/");
         EXPECT_EQ(textAt(after, reports + QStringLiteral("Book_Acro")), c.acronym);
         EXPECT_EQ(textAt(after, reports + QStringLiteral("Book_File")), c.bookFileName);
-        EXPECT_EQ(textAt(after, reports + QStringLiteral("Book_Name")), QStringLiteral("User Favorites Verification Reports"));
+        EXPECT_EQ(textAt(after, reports + QStringLiteral("Book_Name")),
+                  QStringLiteral("User Favorites Verification Reports"));
         EXPECT_EQ(after.selectSingleNode(QStringLiteral("QX_Master/QX_Books")).childNodes().size(), 3);
         EXPECT_EQ(textAt(after, QStringLiteral("QX_Master/QX_Books/Book[1]/Book_Acro")), QStringLiteral("CAG"));
         EXPECT_EQ(textAt(after, QStringLiteral("QX_Master/QX_Books/Book[2]/Book_Acro")), QStringLiteral("QXUB1"));
@@ -359,7 +413,8 @@ TEST_F(FavoritesStoreTest, FilingRepairsABrokenBookAndKeepsWhatItReplaces)
         EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book/Book_Name")),
                   QStringLiteral("User Favorites Verification Reports"));
         EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book/Book_File/@type")), QStringLiteral("xml"));
-        const QList<xml::Node> headings = book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes();
+        const QList<xml::Node> headings =
+            book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes();
         ASSERT_EQ(headings.size(), c.oldHeadings + 1);
         EXPECT_EQ(headings.last().childElement(QStringLiteral("HFile")).text(), path);
 
@@ -385,7 +440,8 @@ TEST_F(FavoritesStoreTest, FilingRepairsABrokenBookAndKeepsWhatItReplaces)
 TEST_F(FavoritesStoreTest, NewBookFileGoesWhenTheFavouritesCannotBeSaved)
 {
     // Large enough that the write fails on its way out, not only at the end.
-    const QByteArray large = QByteArray(kFavorites).replace("<!-- kept -->", "<!-- " + QByteArray(200000, 'x') + " -->");
+    const QByteArray large =
+        QByteArray(kFavorites).replace("<!-- kept -->", "<!-- " + QByteArray(200000, 'x') + " -->");
     const QString tocPath = dir.write(QStringLiteral("Favorites/QX_TOC.xml"), large);
     {
         const test::FileSizeLimit fullDisk(64 * 1024);
@@ -406,7 +462,9 @@ TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
     };
     const auto addNode = [this] { store()->AddNodeToFav(kLink); };
     const auto fileInto = [this](const char* acronym) {
-        return [this, acronym] { fileReport(QString::fromLatin1(acronym), QStringLiteral("r.html"), QStringLiteral("r")); };
+        return [this, acronym] {
+            fileReport(QString::fromLatin1(acronym), QStringLiteral("r.html"), QStringLiteral("r"));
+        };
     };
     const QByteArray outside = R"(<QX_Master><QX_Books><Book><Book_Name>X</Book_Name>
         <Book_File>..\..\elsewhere.xml</Book_File><Book_Acro>OUT</Book_Acro></Book></QX_Books></QX_Master>)";
@@ -418,8 +476,10 @@ TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
     const QByteArray userBookWithout = R"(<QX_Master><QX_Books>
         <Book><Book_Name>Admin Guide</Book_Name><Book_File>AdminGuide.xml</Book_File></Book></QX_Books></QX_Master>)";
     const Case cases[] = {
-        {"malformed, add", "<QX_Master><QX_Books><Book>", addNode, err::InvalidProcedureCall, QStringLiteral("QX_TOC.xml")},
-        {"malformed, file", "<QX_Master><QX_Books><Book>", fileInto("CAG"), err::InvalidProcedureCall, QStringLiteral("QX_TOC.xml")},
+        {"malformed, add", "<QX_Master><QX_Books><Book>", addNode, err::InvalidProcedureCall,
+         QStringLiteral("QX_TOC.xml")},
+        {"malformed, file", "<QX_Master><QX_Books><Book>", fileInto("CAG"), err::InvalidProcedureCall,
+         QStringLiteral("QX_TOC.xml")},
         {"other root", "<Favourites/>", addNode, err::InvalidProcedureCall, QStringLiteral("QX_Master")},
         {"unknown acronym", kFavorites, fileInto("NOPE"), err::InvalidProcedureCall, QStringLiteral("\"NOPE\"")},
         {"empty acronym", kFavorites, fileInto(""), err::InvalidProcedureCall, QStringLiteral("\"\"")},

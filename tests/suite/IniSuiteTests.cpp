@@ -153,8 +153,8 @@ TEST_F(IniSuiteTest, DefaultsFollowTheEnvironment)
         QString expectedConfig, expectedLocation, expectedUser;
     };
     const Case cases[] = {
-        {"/etc/qx.ini", "/cfg", "/data", "/home/u", "ann", "bob", "/etc/qx.ini",
-         "/data/Tervanex/Corvane/Favorites/", "ann"},
+        {"/etc/qx.ini", "/cfg", "/data", "/home/u", "ann", "bob", "/etc/qx.ini", "/data/Tervanex/Corvane/Favorites/",
+         "ann"},
         {"", "/cfg", "", "/home/u", "", "bob", "/cfg/Tervanex/Corvane.ini",
          "/home/u/.local/share/Tervanex/Corvane/Favorites/", "bob"},
         // Without a login environment the account's own name is the user's.
@@ -182,7 +182,8 @@ TEST_F(IniSuiteTest, ProcessFactoryReadsTheFileNamedByQxSuiteConfigAtEachCreatio
 {
     SuiteFactory process = defaultIniSuiteFactory();
     const QString other = dir.file(QStringLiteral("other.ini"));
-    QSettings(other, QSettings::IniFormat).setValue(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/b"));
+    QSettings(other, QSettings::IniFormat)
+        .setValue(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/b"));
     store(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/a"));
 
     test::ScopedEnv env("QX_SUITE_CONFIG", config.toUtf8());
@@ -263,8 +264,8 @@ TEST_F(IniSuiteTest, RegistryValuesKeepTheirOwnPlaces)
                   QString::number(i))
             << i;
     }
-    EXPECT_TRUE(fileText().contains(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Tervanex\\DXR\\Corvane\\User%20Server=0")))
+    EXPECT_TRUE(
+        fileText().contains(QStringLiteral("HKEY_CURRENT_USER\\Software\\Tervanex\\DXR\\Corvane\\User%20Server=0")))
         << fileText().toStdString();
 }
 
@@ -368,9 +369,15 @@ TEST_F(IniSuiteTest, UnwritableFileRaisesPermissionDenied)
     dir.write(QStringLiteral("plain"), "not a folder");
     SuiteFactory broken = iniSuiteFactory(dir.file(QStringLiteral("plain/Corvane.ini")));
     const std::function<void()> writes[] = {
-        [&] { QString f = QStringLiteral("/srv"); broken.serverSettings()->SetQXServer(f, true); },
+        [&] {
+            QString f = QStringLiteral("/srv");
+            broken.serverSettings()->SetQXServer(f, true);
+        },
         [&] { broken.settingsStore()->setUseType(QStringLiteral("Full")); },
-        [&] { broken.serverSettings()->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False")); },
+        [&] {
+            broken.serverSettings()->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue,
+                                                  QStringLiteral("False"));
+        },
     };
     for (const auto& write : writes) {
         try {
@@ -438,8 +445,8 @@ TEST_F(IniSuiteTest, AConfigurationTooLargeOrNoFileAtAllIsRefusedUnread)
              ASSERT_TRUE(file.resize(ReadLimits::kDefaultFileSize + 1));  // sparse: no disk taken
          },
          err::OutOfMemory, QStringLiteral("the file is larger than 64 MB, the most that is read")},
-        {"a pipe", [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(config).constData(), 0600), 0); },
-         err::DeviceIOError, QStringLiteral("not a file, so not read")},
+        {"a pipe", [this] { ASSERT_EQ(::mkfifo(QFile::encodeName(config).constData(), 0600), 0); }, err::DeviceIOError,
+         QStringLiteral("not a file, so not read")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -452,8 +459,14 @@ TEST_F(IniSuiteTest, AConfigurationTooLargeOrNoFileAtAllIsRefusedUnread)
             [&] { suite.settingsStore()->UseType(); },
             [&] { suite.readLimits(); },
             [&] { suite.driveTable(); },
-            [&] { QString q = QStringLiteral("Q:"); suite.systemInfo()->GetDriveTypeForName(q); },
-            [&] { QString f = QStringLiteral("/srv/new"); suite.serverSettings()->SetQXServer(f, true); },
+            [&] {
+                QString q = QStringLiteral("Q:");
+                suite.systemInfo()->GetDriveTypeForName(q);
+            },
+            [&] {
+                QString f = QStringLiteral("/srv/new");
+                suite.serverSettings()->SetQXServer(f, true);
+            },
         };
         for (const auto& use : uses) {
             try {
@@ -461,8 +474,8 @@ TEST_F(IniSuiteTest, AConfigurationTooLargeOrNoFileAtAllIsRefusedUnread)
                 ADD_FAILURE() << "not refused";
             } catch (const Error& e) {
                 EXPECT_EQ(e.number(), c.number);
-                EXPECT_EQ(e.description(), classicDescription(c.number) + QStringLiteral(": ") + config +
-                                               QStringLiteral(": ") + c.why);
+                EXPECT_EQ(e.description(),
+                          classicDescription(c.number) + QStringLiteral(": ") + config + QStringLiteral(": ") + c.why);
             }
         }
         EXPECT_TRUE(read.lessThan(64 * 1024));

@@ -18,8 +18,8 @@ QByteArray shellSampleConfig(const QString& root, const QStringList& changes)
     QProcess bash;
     bash.start(QStringLiteral("bash"),
                QStringList{QStringLiteral("-c"), QStringLiteral("source \"$0\" && qx_sample_config \"$@\""),
-                           QStringLiteral(QX_SOURCE_DIR "/scripts/common.sh"), root} +
-                   changes);
+                           QStringLiteral(QX_SOURCE_DIR "/scripts/common.sh"), root}
+                   + changes);
     if (!bash.waitForFinished(30000) || bash.exitCode() != 0)
         return "bash failed: " + bash.readAllStandardError();
     return bash.readAllStandardOutput();
@@ -55,8 +55,8 @@ TEST(SampleConfig, TheScriptsWriteWhatTheFixturesWrite)
 TEST(SampleConfig, TheSuiteReadsTheSampleCopyAtItsRoot)
 {
     const qx::test::TempDir dir;
-    const QString ini =
-        dir.write(QStringLiteral("Corvane.ini"), qx::test::sampleConfig(dir.path(), {QStringLiteral("System/Directory")}));
+    const QString ini = dir.write(QStringLiteral("Corvane.ini"),
+                                  qx::test::sampleConfig(dir.path(), {QStringLiteral("System/Directory")}));
     qx::suite::SuiteFactory suite = qx::suite::iniSuiteFactory(ini);
     EXPECT_EQ(suite.serverSettings()->GetQXServer(), dir.file(QStringLiteral("server/")));
     EXPECT_EQ(suite.favoritesFolder()->Location(), dir.file(QStringLiteral("favorites/")));

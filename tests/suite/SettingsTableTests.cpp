@@ -62,7 +62,8 @@ QList<Documented> readmeRows(const QString& readme)
             continue;
         const QString section = cells.takeFirst().trimmed().remove(QLatin1Char('`'));
         const QString key = cells.takeFirst().trimmed().remove(QLatin1Char('`'));
-        rows.append({section.mid(1, section.size() - 2), key, cells.join(QLatin1Char('|')).trimmed().remove(QLatin1Char('`'))});
+        rows.append(
+            {section.mid(1, section.size() - 2), key, cells.join(QLatin1Char('|')).trimmed().remove(QLatin1Char('`'))});
     }
     return rows;
 }
@@ -90,7 +91,8 @@ QString manText(const QString& line)
         const QStringList args = blank < 0 ? QStringList() : requestArguments(line.mid(blank + 1));
         if (request == QLatin1String("B") || request == QLatin1String("I"))
             text = args.join(QLatin1Char(' '));
-        else if (request.size() == 2 && QStringLiteral("BIR").contains(request[0]) && QStringLiteral("BIR").contains(request[1]))
+        else if (request.size() == 2 && QStringLiteral("BIR").contains(request[0])
+                 && QStringLiteral("BIR").contains(request[1]))
             text = args.join(QString());
         else
             text.clear();  // .TP, .br, .RS and the like: layout only
@@ -141,13 +143,13 @@ QStringList disagreements(const QString& where, const QList<Documented>& documen
     if (documented.isEmpty())
         return {where + QStringLiteral(": no table of settings found")};
     for (const Setting* s : settings::all()) {
-        const QString name = QLatin1Char('[') + s->section + QLatin1Char(']') +
-                             (s->key.isEmpty() ? QString() : QLatin1Char(' ') + s->key);
+        const QString name = QLatin1Char('[') + s->section + QLatin1Char(']')
+            + (s->key.isEmpty() ? QString() : QLatin1Char(' ') + s->key);
         // A section of many keys: its item (the words of its row, or the man page's item
         // before any key line).
         const auto at = std::find_if(documented.cbegin(), documented.cend(), [&](const Documented& d) {
-            return d.section == s->section && (s->key.isEmpty() ? d.key.isEmpty() || d.key.startsWith(s->each)
-                                                                : d.key == s->key);
+            return d.section == s->section
+                && (s->key.isEmpty() ? d.key.isEmpty() || d.key.startsWith(s->each) : d.key == s->key);
         });
         if (at == documented.cend()) {
             found << where + QStringLiteral(": ") + name + QStringLiteral(" is missing");
@@ -155,18 +157,18 @@ QStringList disagreements(const QString& where, const QList<Documented>& documen
         }
         for (const QString& promise : promises(*s)) {
             if (!at->text.contains(promise))
-                found << where + QStringLiteral(": ") + name + QStringLiteral(" does not say \"") + promise +
-                             QStringLiteral("\": ") + at->text.trimmed();
+                found << where + QStringLiteral(": ") + name + QStringLiteral(" does not say \"") + promise
+                        + QStringLiteral("\": ") + at->text.trimmed();
         }
     }
     for (const Documented& d : documented) {
         const bool known = std::any_of(settings::all().cbegin(), settings::all().cend(), [&](const Setting* s) {
-            return s->section == d.section &&
-                   (d.key.isEmpty() || d.key == s->key || (s->key.isEmpty() && d.key.startsWith(s->each)));
+            return s->section == d.section
+                && (d.key.isEmpty() || d.key == s->key || (s->key.isEmpty() && d.key.startsWith(s->each)));
         });
         if (!known)
-            found << where + QStringLiteral(": [") + d.section + QStringLiteral("] ") + d.key +
-                         QStringLiteral(" is not a setting the program reads");
+            found << where + QStringLiteral(": [") + d.section + QStringLiteral("] ") + d.key
+                    + QStringLiteral(" is not a setting the program reads");
     }
     return found;
 }

@@ -29,7 +29,11 @@ void breakIt(std::function<std::unique_ptr<T>()>& creator, int how)
     switch (how) {
     case 0: creator = nullptr; break;
     case 1: creator = [] { return std::unique_ptr<T>(); }; break;
-    case 2: creator = []() -> std::unique_ptr<T> { throw classicError(err::CannotCreateObject, QStringLiteral("registry")); }; break;
+    case 2:
+        creator = []() -> std::unique_ptr<T> {
+            throw classicError(err::CannotCreateObject, QStringLiteral("registry"));
+        };
+        break;
     default: creator = []() -> std::unique_ptr<T> { throw classicError(err::FileNotFound); }; break;
     }
 }
@@ -37,11 +41,15 @@ void breakIt(std::function<std::unique_ptr<T>()>& creator, int how)
 const std::vector<Component>& components()
 {
     static const std::vector<Component> all{
-        {"ServerSettings", [](SuiteFactory& f, int how) { breakIt(f.serverSettings, how); }, [] { createServerSettings(); }},
-        {"SettingsStore", [](SuiteFactory& f, int how) { breakIt(f.settingsStore, how); }, [] { createSettingsStore(); }},
+        {"ServerSettings", [](SuiteFactory& f, int how) { breakIt(f.serverSettings, how); },
+         [] { createServerSettings(); }},
+        {"SettingsStore", [](SuiteFactory& f, int how) { breakIt(f.settingsStore, how); },
+         [] { createSettingsStore(); }},
         {"SystemInfo", [](SuiteFactory& f, int how) { breakIt(f.systemInfo, how); }, [] { createSystemInfo(); }},
-        {"FavoritesFolder", [](SuiteFactory& f, int how) { breakIt(f.favoritesFolder, how); }, [] { createFavoritesFolder(); }},
-        {"FavoritesStore", [](SuiteFactory& f, int how) { breakIt(f.favoritesStore, how); }, [] { createFavoritesStore(); }},
+        {"FavoritesFolder", [](SuiteFactory& f, int how) { breakIt(f.favoritesFolder, how); },
+         [] { createFavoritesFolder(); }},
+        {"FavoritesStore", [](SuiteFactory& f, int how) { breakIt(f.favoritesStore, how); },
+         [] { createFavoritesStore(); }},
     };
     return all;
 }
@@ -52,8 +60,10 @@ TEST(SuiteFactory, ComponentThatCannotBeCreatedRaises429AndOtherErrorsPassUnchan
         int how;
         long expected;
     };
-    const Case cases[] = {{0, err::CannotCreateObject}, {1, err::CannotCreateObject},
-                          {2, err::CannotCreateObject}, {3, err::FileNotFound}};
+    const Case cases[] = {{0, err::CannotCreateObject},
+                          {1, err::CannotCreateObject},
+                          {2, err::CannotCreateObject},
+                          {3, err::FileNotFound}};
     for (const Component& c : components()) {
         for (const Case& k : cases) {
             auto state = std::make_shared<test::FakeSuiteState>();

@@ -26,9 +26,20 @@ protected:
 
 class FakeServerSettings : public suite::ServerSettings, Base {
 public:
-    explicit FakeServerSettings(std::shared_ptr<FakeSuiteState> s) : Base(std::move(s), QStringLiteral("ServerSettings")) {}
-    QString GetQXServer() override { call("GetQXServer"); return s_->currentServer; }
-    QString GetQXDefaultServer() override { call("GetQXDefaultServer"); return s_->defaultServer; }
+    explicit FakeServerSettings(std::shared_ptr<FakeSuiteState> s)
+        : Base(std::move(s), QStringLiteral("ServerSettings"))
+    {
+    }
+    QString GetQXServer() override
+    {
+        call("GetQXServer");
+        return s_->currentServer;
+    }
+    QString GetQXDefaultServer() override
+    {
+        call("GetQXDefaultServer");
+        return s_->defaultServer;
+    }
     void SetQXServer(QString& folder, bool flag) override
     {
         call("SetQXServer");
@@ -50,10 +61,24 @@ public:
 
 class FakeSettingsStore : public suite::SettingsStore, Base {
 public:
-    explicit FakeSettingsStore(std::shared_ptr<FakeSuiteState> s) : Base(std::move(s), QStringLiteral("SettingsStore")) {}
-    QString UseType() override { call("UseType"); return s_->useType; }
-    void setUseType(const QString& v) override { call("setUseType"); s_->useType = v; }
-    QString ClientPath() override { call("ClientPath"); return s_->clientPath; }
+    explicit FakeSettingsStore(std::shared_ptr<FakeSuiteState> s) : Base(std::move(s), QStringLiteral("SettingsStore"))
+    {
+    }
+    QString UseType() override
+    {
+        call("UseType");
+        return s_->useType;
+    }
+    void setUseType(const QString& v) override
+    {
+        call("setUseType");
+        s_->useType = v;
+    }
+    QString ClientPath() override
+    {
+        call("ClientPath");
+        return s_->clientPath;
+    }
 };
 
 class FakeSystemInfo : public suite::SystemInfo, Base {
@@ -64,18 +89,32 @@ public:
         call("GetDriveTypeForName");
         return s_->driveTypes.value(drive);
     }
-    QString UserName() override { call("UserName"); return s_->userName; }
+    QString UserName() override
+    {
+        call("UserName");
+        return s_->userName;
+    }
 };
 
 class FakeFavoritesFolder : public suite::FavoritesFolder, Base {
 public:
-    explicit FakeFavoritesFolder(std::shared_ptr<FakeSuiteState> s) : Base(std::move(s), QStringLiteral("FavoritesFolder")) {}
-    QString Location() override { call("Location"); return s_->location; }
+    explicit FakeFavoritesFolder(std::shared_ptr<FakeSuiteState> s)
+        : Base(std::move(s), QStringLiteral("FavoritesFolder"))
+    {
+    }
+    QString Location() override
+    {
+        call("Location");
+        return s_->location;
+    }
 };
 
 class FakeFavoritesStore : public suite::FavoritesStore, Base {
 public:
-    explicit FakeFavoritesStore(std::shared_ptr<FakeSuiteState> s) : Base(std::move(s), QStringLiteral("FavoritesStore")) {}
+    explicit FakeFavoritesStore(std::shared_ptr<FakeSuiteState> s)
+        : Base(std::move(s), QStringLiteral("FavoritesStore"))
+    {
+    }
     QString GetCompleteFilePath(QString& ref) override
     {
         call("GetCompleteFilePath");

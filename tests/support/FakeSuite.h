@@ -30,16 +30,17 @@ struct FakeSuiteState {
 
     // FavoritesStore behaviour: GetCompleteFilePath returns completeFilePathPrefix + ref.
     QString completeFilePathPrefix;
-    QStringList storeCalls;  // "AddNodeToFav <link>", "AddBookFileToFav <acro>|<path>|<name>|<n>", "GetCompleteFilePath <ref>"
+    QStringList
+        storeCalls;  // "AddNodeToFav <link>", "AddBookFileToFav <acro>|<path>|<name>|<n>", "GetCompleteFilePath <ref>"
     // Runs inside AddNodeToFav (e.g. to write the new book into a fixture file).
     std::function<void(const QString&)> onAddNodeToFav;
 
-    QMap<QString, int> created;   // component name -> creations
-    QStringList calls;            // "ServerSettings.GetQXServer", ...
+    QMap<QString, int> created;  // component name -> creations
+    QStringList calls;           // "ServerSettings.GetQXServer", ...
     QMap<QString, long> failCreate;
     QMap<QString, long> failCall;
 
-    QString userServer() const;   // the stored "User Server" value
+    QString userServer() const;  // the stored "User Server" value
     void setUserServer(const QString& value);
     int totalCreated() const;
 };

@@ -68,16 +68,20 @@ private:
         option.text = button->text();
         const bool radio = qobject_cast<const QRadioButton*>(button);
         const QStyle* style = button->style();
-        const QRect indicator = style->subElementRect(radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
-        const QRect contents = style->subElementRect(radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
-        const QRect text = button->fontMetrics().boundingRect(contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, button->text());
+        const QRect indicator = style->subElementRect(
+            radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
+        const QRect contents = style->subElementRect(
+            radio ? QStyle::SE_RadioButtonContents : QStyle::SE_CheckBoxContents, &option, button);
+        const QRect text = button->fontMetrics().boundingRect(
+            contents, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, button->text());
         return (indicator | text).translated(button->pos());
     }
 
     // Where a control draws, in its container.
     static QRect drawn(const QWidget* w)
     {
-        if (const auto* button = qobject_cast<const QAbstractButton*>(w); button && !qobject_cast<const QPushButton*>(w))
+        if (const auto* button = qobject_cast<const QAbstractButton*>(w);
+            button && !qobject_cast<const QPushButton*>(w))
             return indicatorAndText(button);
         const auto* label = qobject_cast<const QLabel*>(w);
         if (!label)
@@ -135,7 +139,9 @@ private:
             const QWidget* w = shown[i];
             needs(w);
             if (!parent->rect().contains(w->geometry()))
-                fault(w, QStringLiteral("leaves %1: %2 in %3").arg(name(parent), text(w->geometry()), text(parent->rect())));
+                fault(
+                    w,
+                    QStringLiteral("leaves %1: %2 in %3").arg(name(parent), text(w->geometry()), text(parent->rect())));
             if (!drawn(w).isEmpty() && drawn(w).intersects(title))
                 fault(w, QStringLiteral("covers the title of %1").arg(name(parent)));
             for (qsizetype j = i + 1; j < shown.size(); ++j) {

@@ -25,7 +25,8 @@ public:
         const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0755";
         mounted_ = dir_.isValid()
             && ::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
-                       options.constData()) == 0;
+                       options.constData())
+                == 0;
     }
     ~SmallFileSystem()
     {
@@ -47,11 +48,9 @@ public:
         if (fd < 0)
             return;
         const QByteArray page(4096, 'f');
-        while (::write(fd, page.constData(), page.size()) > 0) {
-        }
+        while (::write(fd, page.constData(), page.size()) > 0) {}
         const off_t size = ::lseek(fd, 0, SEEK_END);
-        if (::ftruncate(fd, size > leave ? size - leave : 0) != 0) {
-        }
+        if (::ftruncate(fd, size > leave ? size - leave : 0) != 0) {}
         ::close(fd);
     }
     qint64 freeBytes() const

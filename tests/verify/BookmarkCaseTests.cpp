@@ -16,7 +16,9 @@ TEST_F(CVerifyUserFavTest, BookmarkFollowsTheFirstExtensionInAnyCaseAndAlphabet)
         {"a.xml#b.XmL", "#b.XmL"},
         {"a#b.HTML", ""},
         {"a#b.HtMl#c", "#c"},
-        {"\xc3\x9cn\xc3\xaf" "code.htm#top", "#top"},
+        {"\xc3\x9cn\xc3\xaf"
+         "code.htm#top",
+         "#top"},
         {"\xc3\x9cn\xc3\xaf#a.HTM", ""},
         {"\xc4\xb0.htm#a.htm", "#a.htm"},
         {"\xc4\xb0#a.PDF", ""},

@@ -12,13 +12,13 @@ TEST_F(CVerifyUserFavTest, AFolderCopiedFromWindowsIsVerifiedUnderTheNamesItHas)
     writeFav(QStringLiteral("manual.xml"),
              bookFile("Manual", "htm", "Pages\\Contents.htm", heading("H1", "Setup", "PAGES\\Setup.HTM")));
     // The favourites file, the report folder, the style sheet and the viewer in other cases.
-    QFile::rename(writeToc(linkEntry("Guide", "htm", "Guide\\Index.HTM") +
-                           linkEntry("Upgrade", "FullLink", "docs\\GUIDE\\Upgrade.htm#steps") +
-                           bookEntry("Manual", "Manual.XML")),
+    QFile::rename(writeToc(linkEntry("Guide", "htm", "Guide\\Index.HTM")
+                           + linkEntry("Upgrade", "FullLink", "docs\\GUIDE\\Upgrade.htm#steps")
+                           + bookEntry("Manual", "Manual.XML")),
                   fav + QStringLiteral("qx_toc.xml"));
     tmp.mkdir(QStringLiteral("fav/verification_report"));
-    QDir(server + QStringLiteral("Docs")).rename(QStringLiteral("_Global Information"),
-                                                 QStringLiteral("_global information"));
+    QDir(server + QStringLiteral("Docs"))
+        .rename(QStringLiteral("_Global Information"), QStringLiteral("_global information"));
     writeViewer();
     QDir(client).rename(QStringLiteral("bin/StartApp.exe"), QStringLiteral("bin/startapp.EXE"));
     QDir(client).rename(QStringLiteral("bin"), QStringLiteral("Bin"));
@@ -42,7 +42,8 @@ TEST_F(CVerifyUserFavTest, AFolderCopiedFromWindowsIsVerifiedUnderTheNamesItHas)
     // Everything went into the files and folders that were there, under their names.
     EXPECT_EQ(QDir(fav).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList({"guide", "manual.xml", "pages", "qx_toc.xml", "verification_report"}));
-    EXPECT_TRUE(qx::test::TempDir::read(fav + QStringLiteral("qx_toc.xml")).contains("User Favorites Verification Reports"));
+    EXPECT_TRUE(
+        qx::test::TempDir::read(fav + QStringLiteral("qx_toc.xml")).contains("User Favorites Verification Reports"));
     EXPECT_EQ(engine->reportPaths().html,
               fav + QStringLiteral("verification_report/") + engine->reportFileName() + QStringLiteral(".html"));
     EXPECT_TRUE(qx::test::TempDir::read(engine->reportPaths().html).contains("links=4"));

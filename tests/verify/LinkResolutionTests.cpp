@@ -19,9 +19,9 @@ TEST_F(CVerifyUserFavTest, GetFilepathResolvesEachKindOfReference)
         {"pdf", "guide\\intro.htm#start", "{fav}guide\\intro.htm"},
         {"htm", "guide\\manual.pdf#p2", "{fav}guide\\manual.pdf#p2"},
         {"fulllink", "docs\\a.htm#b", "{fav}docs\\a.htm"},  // not FullLink: letter case counts
-        {"htm", "htmpage#x", "{fav}htmpage"},                // no ".": its first three characters
+        {"htm", "htmpage#x", "{fav}htmpage"},               // no ".": its first three characters
         {"htm", "page#x", "{fav}page#x"},
-        {"xml", "books\\b1.xml", "{fav}books\\b1.xml"},      // joined as it is
+        {"xml", "books\\b1.xml", "{fav}books\\b1.xml"},  // joined as it is
         {"xml", "b1.xml", "{fav}b1.xml"},
         // Complete: the given type decides, compared in lower case.
         {"HTM", "D:\\a.htm#x", "D:\\a.htm"},
@@ -50,7 +50,8 @@ TEST_F(CVerifyUserFavTest, GetFilepathAsksTheStoreOncePerFullLink)
     EXPECT_EQ(state->storeCalls, QStringList({"GetCompleteFilePath x\\y.html#top"}));
     EXPECT_EQ(state->created.value(QStringLiteral("FavoritesStore")), 1);
     // A pdf keeps what follows its "#": only htm targets lose their bookmark.
-    EXPECT_EQ(GetFilepath(*engine, QStringLiteral("FullLink"), QStringLiteral("m.pdf#p")), QStringLiteral("/srv/m.pdf#p"));
+    EXPECT_EQ(GetFilepath(*engine, QStringLiteral("FullLink"), QStringLiteral("m.pdf#p")),
+              QStringLiteral("/srv/m.pdf#p"));
 }
 
 TEST_F(CVerifyUserFavTest, GetFilepathFailureIsReportedAndGivesTheEmptyString)
@@ -60,8 +61,8 @@ TEST_F(CVerifyUserFavTest, GetFilepathFailureIsReportedAndGivesTheEmptyString)
     EXPECT_EQ(GetFilepath(*engine, QStringLiteral("FullLink"), QStringLiteral("a.htm")), QString());
     ASSERT_EQ(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::GetFilepath"));
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in forming the path of the favorite link. 429: ") +
-                                         qx::classicDescription(429));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Error in forming the path of the favorite link. 429: ") + qx::classicDescription(429));
     EXPECT_EQ(boxes.boxes()[0].icon, qx::BoxIcon::Information);
     EXPECT_EQ(errMsg, boxes.boxes()[0].text);
 }
@@ -99,10 +100,20 @@ TEST_F(CVerifyUserFavTest, FunReturnBookmarkFindsTheTextFromTheLastHash)
         const char* link;
         const char* bookmark;
     } cases[] = {
-        {"page.htm#intro", "#intro"}, {"page.htm", ""},   {"PAGE.HTML", ""},  {"a#b#c", "#c"},
-        {"page.htm#", "#"},           {"page", ""},       {"a#bc", "#bc"},    {"x.html#part.htm", "#part.htm"},
-        {"doc.pdf", ""},              {"doc.XML", ""},    {"", ""},           {"   ", ""},
-        {"x.htm#a.pdf", ""},    {"#", "#"},
+        {"page.htm#intro", "#intro"},
+        {"page.htm", ""},
+        {"PAGE.HTML", ""},
+        {"a#b#c", "#c"},
+        {"page.htm#", "#"},
+        {"page", ""},
+        {"a#bc", "#bc"},
+        {"x.html#part.htm", "#part.htm"},
+        {"doc.pdf", ""},
+        {"doc.XML", ""},
+        {"", ""},
+        {"   ", ""},
+        {"x.htm#a.pdf", ""},
+        {"#", "#"},
     };
     auto engine = bare();
     for (const auto& c : cases)
@@ -129,8 +140,8 @@ TEST_F(CVerifyUserFavTest, ReportShowsTheRealPathOfEveryTestedFile)
         const char* status;
     } cases[] = {
         {linkEntry("Favourite", "htm", "notes\\checklist.htm#top"), fav + QStringLiteral("notes/checklist.htm"), "OK"},
-        {linkEntry("Server", "FullLink", "Docs\\guide\\upgrade.htm#steps"), server + QStringLiteral("Docs/guide/upgrade.htm"),
-         "OK"},
+        {linkEntry("Server", "FullLink", "Docs\\guide\\upgrade.htm#steps"),
+         server + QStringLiteral("Docs/guide/upgrade.htm"), "OK"},
         {linkEntry("CD", "htm", "D:\\Corvane\\QX_Server\\Docs\\Index.htm"),
          cd + QStringLiteral("corvane/qx_server/docs/index.htm"), "OK"},
         {linkEntry("Missing", "htm", "notes\\gone.htm"), fav + QStringLiteral("notes/gone.htm"), "Bad"},
@@ -158,7 +169,8 @@ TEST_F(CVerifyUserFavTest, ReportShowsTheRealPathOfEveryTestedFile)
               QStringLiteral("Verification_Report\\") + engine->reportFileName() + QStringLiteral(".html"));
 
     // The final question names the page as it lies here.
-    const QString shown = fav + QStringLiteral("Verification_Report/") + engine->reportFileName() + QStringLiteral(".html");
+    const QString shown =
+        fav + QStringLiteral("Verification_Report/") + engine->reportFileName() + QStringLiteral(".html");
     EXPECT_TRUE(QFileInfo(shown).isFile());
     EXPECT_TRUE(boxes.boxes().last().text.contains(QStringLiteral("\r\n\r\n") + shown + QStringLiteral("\r\n\r\n")));
 }

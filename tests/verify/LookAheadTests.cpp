@@ -25,13 +25,14 @@ protected:
                     writeFav(QStringLiteral("pages/p%1.htm").arg(QString::fromLatin1(n)), "x");
                 writeAt(server + QStringLiteral("Docs/s%1.htm").arg(QString::fromLatin1(n)), "x");
                 headings += heading("H1", "P" + n, "PAGES\\p" + n + ".htm#top",
-                                    heading("H2", "S" + n, "Docs\\s" + n + ".htm", {}, "FullLink") +
-                                        (b == 2 && h == 9 ? "<!-- note -->" : "") +
-                                        heading("H2", "Again" + n, "pages\\p0_0.htm"));
+                                    heading("H2", "S" + n, "Docs\\s" + n + ".htm", {}, "FullLink")
+                                        + (b == 2 && h == 9 ? "<!-- note -->" : "")
+                                        + heading("H2", "Again" + n, "pages\\p0_0.htm"));
                 if (b == 1 && h == 6)
                     headings += heading("H1", "Untyped", "pages\\p1_1.htm", {}, QByteArray());
             }
-            writeFav(QStringLiteral("book%1.xml").arg(b), bookFile("Book " + id, "htm", "pages\\p" + id + "_0.htm", headings));
+            writeFav(QStringLiteral("book%1.xml").arg(b),
+                     bookFile("Book " + id, "htm", "pages\\p" + id + "_0.htm", headings));
             entries += bookEntry("Book " + id, "book" + id + ".xml", "B" + id);
             if (b == 1)
                 entries += bookEntry("Gone", "gone.xml", "G");
@@ -75,7 +76,8 @@ TEST_F(LookAheadTest, ARunWithTestsInFlightIsTheRunOfOneTestAtATime)
     for (const ReportEntry& e : alone.entries)
         bad += e.status == QLatin1String("Bad");
     ASSERT_GT(bad, 10);
-    ASSERT_TRUE(alone.boxes.join(QLatin1Char('\n')).contains(QLatin1String("gone.xml"))) << alone.boxes.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(alone.boxes.join(QLatin1Char('\n')).contains(QLatin1String("gone.xml")))
+        << alone.boxes.join(QLatin1Char('\n')).toStdString();
     for (const int inFlight : {2, 16}) {
         SCOPED_TRACE(inFlight);
         const Run together = runWith(inFlight);

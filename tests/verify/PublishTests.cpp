@@ -26,18 +26,26 @@ TEST_F(CVerifyUserFavTest, FilingCreatesTheReportsBookOnlyWhenItIsMissing)
 {
     const struct {
         const char* name;
-        QByteArray extraBook;     // already in QX_TOC.xml
-        QByteArray storeAdds;     // what AddNodeToFav writes into QX_TOC.xml
-        QString acronym;          // the acronym the report is filed under
+        QByteArray extraBook;  // already in QX_TOC.xml
+        QByteArray storeAdds;  // what AddNodeToFav writes into QX_TOC.xml
+        QString acronym;       // the acronym the report is filed under
         bool storeCreatesBook;
-        QStringList renameBox;    // titles of boxes before the final question
+        QStringList renameBox;  // titles of boxes before the final question
     } cases[] = {
         {"missing", {}, kStoreBook, QStringLiteral("QXR1"), true, {}},
-        {"present", bookEntry("User Favorites Verification Reports", "R.xml", "REP"), kStoreBook,
-         QStringLiteral("REP"), false, {}},
+        {"present",
+         bookEntry("User Favorites Verification Reports", "R.xml", "REP"),
+         kStoreBook,
+         QStringLiteral("REP"),
+         false,
+         {}},
         // The store names its book otherwise: nothing to rename, nothing found, empty acronym.
-        {"renamedByStore", {}, "<Book><Book_Name>Something Else</Book_Name><Book_Acro>SE</Book_Acro></Book>",
-         QString(), true, {QStringLiteral("CVerifyUserFav::ChangeReportsNodeName()")}},
+        {"renamedByStore",
+         {},
+         "<Book><Book_Name>Something Else</Book_Name><Book_Acro>SE</Book_Acro></Book>",
+         QString(),
+         true,
+         {QStringLiteral("CVerifyUserFav::ChangeReportsNodeName()")}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,7 +99,9 @@ TEST_F(CVerifyUserFavTest, MissingStyleSheetIsReportedAndNothingIsFiled)
     ASSERT_EQ(boxes.boxes().size(), 1);
     const auto& box = boxes.boxes()[0];
     const QString xsl = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
-    EXPECT_EQ(box.text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: ") + xsl);
+    EXPECT_EQ(box.text,
+              QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: ")
+                  + xsl);
     EXPECT_EQ(box.title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
     EXPECT_EQ(box.icon, qx::BoxIcon::Information);
     EXPECT_EQ(reportFolderFiles(), QStringList{engine->reportFileName() + QStringLiteral(".xml")});
@@ -144,11 +154,12 @@ TEST_F(CVerifyUserFavTest, HostileStyleSheetsAreRefusedAndWriteNothing)
 TEST_F(CVerifyUserFavTest, ServerSheetWithNbspRendersOthersSayWhyTheyAreRefused)
 {
     writeToc(linkEntry("Good", "htm", "good.htm"));
-    writeSheet("<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp \"&#160;\">]>\n"
-               "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-               "<xsl:output method=\"text\" encoding=\"UTF-8\"/><xsl:template match=\"/\">"
-               "<xsl:for-each select=\"//QX_Link\">[&nbsp;<xsl:value-of select=\"Link_Name\"/>&nbsp;]</xsl:for-each>"
-               "</xsl:template></xsl:stylesheet>");
+    writeSheet(
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY nbsp \"&#160;\">]>\n"
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"text\" encoding=\"UTF-8\"/><xsl:template match=\"/\">"
+        "<xsl:for-each select=\"//QX_Link\">[&nbsp;<xsl:value-of select=\"Link_Name\"/>&nbsp;]</xsl:for-each>"
+        "</xsl:template></xsl:stylesheet>");
     {
         auto engine = make();
         ASSERT_TRUE(run(*engine)) << boxTitles().join(QLatin1Char(',')).toStdString();
@@ -177,9 +188,10 @@ TEST_F(CVerifyUserFavTest, ServerSheetWithNbspRendersOthersSayWhyTheyAreRefused)
         auto engine = make();
         EXPECT_FALSE(run(*engine));
         ASSERT_EQ(boxes.boxes().size(), 1) << boxTitles().join(QLatin1Char(',')).toStdString();
-        EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: "
-                                                         "Could not open the file.:: ") + xsl + QStringLiteral(": ") +
-                                             QString::fromUtf8(c.why));
+        EXPECT_EQ(boxes.boxes()[0].text,
+                  QStringLiteral("Error in transforming report Xml to HTML -2147220483: "
+                                 "Could not open the file.:: ")
+                      + xsl + QStringLiteral(": ") + QString::fromUtf8(c.why));
         EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
         EXPECT_EQ(boxes.boxes()[0].icon, qx::BoxIcon::Information);
     }
@@ -190,13 +202,15 @@ TEST_F(CVerifyUserFavTest, ServerSheetWithNbspRendersOthersSayWhyTheyAreRefused)
 // the sheet holds code this program does not run, and where.
 TEST_F(CVerifyUserFavTest, MicrosoftSheetsRenderUnlessTheyHoldScript)
 {
-    const QByteArray head = "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"\n"
-                            " xmlns:msxsl=\"urn:schemas-microsoft-com:xslt\" xmlns:user=\"urn:user\">\n"
-                            "<xsl:output method=\"text\"/>\n";
-    const QByteArray body = "<xsl:template match=\"/\"><xsl:variable name=\"rows\"><xsl:for-each select=\"//QX_Link\">"
-                            "<row s=\"{Status}\"><xsl:value-of select=\"Link_Name\"/></row></xsl:for-each></xsl:variable>"
-                            "<xsl:for-each select=\"msxsl:node-set($rows)/row\"><xsl:sort select=\"@s\"/>"
-                            "<xsl:value-of select=\"concat(., '=', @s, ';')\"/></xsl:for-each></xsl:template></xsl:stylesheet>";
+    const QByteArray head =
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\"\n"
+        " xmlns:msxsl=\"urn:schemas-microsoft-com:xslt\" xmlns:user=\"urn:user\">\n"
+        "<xsl:output method=\"text\"/>\n";
+    const QByteArray body =
+        "<xsl:template match=\"/\"><xsl:variable name=\"rows\"><xsl:for-each select=\"//QX_Link\">"
+        "<row s=\"{Status}\"><xsl:value-of select=\"Link_Name\"/></row></xsl:for-each></xsl:variable>"
+        "<xsl:for-each select=\"msxsl:node-set($rows)/row\"><xsl:sort select=\"@s\"/>"
+        "<xsl:value-of select=\"concat(., '=', @s, ';')\"/></xsl:for-each></xsl:template></xsl:stylesheet>";
     writeToc(linkEntry("Good", "htm", "good.htm") + linkEntry("Gone", "htm", "gone.htm"));
     writeFav(QStringLiteral("good.htm"), "x");
     writeSheet(head + body);
@@ -208,8 +222,9 @@ TEST_F(CVerifyUserFavTest, MicrosoftSheetsRenderUnlessTheyHoldScript)
         EXPECT_EQ(qx::test::TempDir::read(html + QStringLiteral(".html")), QByteArray("Gone=Bad;Good=OK;"));
     }
 
-    const QByteArray script = "<msxsl:script language=\"VBScript\" implements-prefix=\"user\">Function F()\n"
-                              "End Function</msxsl:script>\n";
+    const QByteArray script =
+        "<msxsl:script language=\"VBScript\" implements-prefix=\"user\">Function F()\n"
+        "End Function</msxsl:script>\n";
     writeSheet(head + script + body);
     writeToc(linkEntry("Good", "htm", "good.htm"));  // without the reports book the first run filed
     boxes.clear();
@@ -217,9 +232,10 @@ TEST_F(CVerifyUserFavTest, MicrosoftSheetsRenderUnlessTheyHoldScript)
     EXPECT_FALSE(run(*engine));
     ASSERT_EQ(boxes.boxes().size(), 1) << boxTitles().join(QLatin1Char(',')).toStdString();
     const QString xsl = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
-    const QString expected = QStringLiteral("Error in transforming report Xml to HTML 5: Invalid procedure call or "
-                                            "argument: the style sheet contains an msxsl:script element with code "
-                                            "(VBScript, line 4 of %1), which this program does not run");
+    const QString expected = QStringLiteral(
+        "Error in transforming report Xml to HTML 5: Invalid procedure call or "
+        "argument: the style sheet contains an msxsl:script element with code "
+        "(VBScript, line 4 of %1), which this program does not run");
     EXPECT_EQ(boxes.boxes()[0].text, expected.arg(xsl));
     EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
 }
@@ -230,14 +246,17 @@ TEST_F(CVerifyUserFavTest, ServerSheetOverTheLimitIsRefusedFromItsSize)
 {
     qx::suite::factory().readLimits = [] { return qx::ReadLimits{64 * 1024}; };
     writeToc(linkEntry("Good", "htm", "good.htm"));
-    writeSheet(QByteArray(kCountSheet).replace("</xsl:stylesheet>", "<!--" + QByteArray(64 * 1024, '-').replace("--", "-x") + "--></xsl:stylesheet>"));
+    writeSheet(QByteArray(kCountSheet)
+                   .replace("</xsl:stylesheet>",
+                            "<!--" + QByteArray(64 * 1024, '-').replace("--", "-x") + "--></xsl:stylesheet>"));
     auto engine = make();
     EXPECT_FALSE(run(*engine));
     ASSERT_EQ(boxes.boxes().size(), 1);
     const QString xsl = server + QStringLiteral("Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in transforming report Xml to HTML -2147220483: "
-                                                     "Could not open the file.:: ") +
-                                         xsl + QStringLiteral(": the file is larger than 64 KB, the most that is read"));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Error in transforming report Xml to HTML -2147220483: "
+                             "Could not open the file.:: ")
+                  + xsl + QStringLiteral(": the file is larger than 64 KB, the most that is read"));
     EXPECT_EQ(boxes.boxes()[0].title, QStringLiteral("CVerifyUserFav::TransformRprtXmltoHTML"));
 }
 
@@ -263,10 +282,11 @@ TEST_F(CVerifyUserFavTest, ReportThatCannotBeSavedIsReportedUnder1009AndNoPageIs
 
 TEST_F(CVerifyUserFavTest, TransformOutputIsWrittenUnchangedBesideTheXml)
 {
-    writeSheet("<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
-               "<xsl:output method=\"text\"/><xsl:template match=\"/\">"
-               "<xsl:for-each select=\"//QX_Link\"><xsl:value-of select=\"Link_Name\"/>=<xsl:value-of select=\"Status\"/>;"
-               "</xsl:for-each></xsl:template></xsl:stylesheet>");
+    writeSheet(
+        "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+        "<xsl:output method=\"text\"/><xsl:template match=\"/\">"
+        "<xsl:for-each select=\"//QX_Link\"><xsl:value-of select=\"Link_Name\"/>=<xsl:value-of select=\"Status\"/>;"
+        "</xsl:for-each></xsl:template></xsl:stylesheet>");
     // A folder named like a report file: only the file's own extension changes.
     state->location = tmp.mkdir(QStringLiteral("a.xml")) + QLatin1Char('/');
     fav = state->location;
@@ -277,8 +297,8 @@ TEST_F(CVerifyUserFavTest, TransformOutputIsWrittenUnchangedBesideTheXml)
     QString html = host(engine->reportXmlPath());
     html.chop(4);
     EXPECT_EQ(qx::test::TempDir::read(html + QStringLiteral(".html")), QByteArray("Good=OK;Gone=Bad;"));
-    EXPECT_TRUE(boxes.boxes().last().text.contains(fav + QStringLiteral("Verification_Report/") +
-                                                   engine->reportFileName() + QStringLiteral(".html\r\n")));
+    EXPECT_TRUE(boxes.boxes().last().text.contains(fav + QStringLiteral("Verification_Report/")
+                                                   + engine->reportFileName() + QStringLiteral(".html\r\n")));
 }
 
 TEST_F(CVerifyUserFavTest, FinalQuestionReadsExactly)
@@ -298,13 +318,13 @@ TEST_F(CVerifyUserFavTest, FinalQuestionReadsExactly)
         ASSERT_TRUE(run(*engine));
         ASSERT_EQ(boxes.boxes().size(), 1);
         const auto& box = boxes.boxes()[0];
-        const QString html = fav + QStringLiteral("Verification_Report/") + engine->reportFileName() +
-                             QStringLiteral(".html");
-        EXPECT_EQ(box.text, QStringLiteral(" User Favorite Verification Report is generated\r\n\r\n"
-                                           "The generated report is saved in:\r\n\r\n") +
-                                html +
-                                QStringLiteral("\r\n\r\nNumber of bad links found:") + QLatin1String(c.count) +
-                                QStringLiteral("\r\n\r\nDo you want to view the report now?"));
+        const QString html =
+            fav + QStringLiteral("Verification_Report/") + engine->reportFileName() + QStringLiteral(".html");
+        EXPECT_EQ(box.text,
+                  QStringLiteral(" User Favorite Verification Report is generated\r\n\r\n"
+                                 "The generated report is saved in:\r\n\r\n")
+                      + html + QStringLiteral("\r\n\r\nNumber of bad links found:") + QLatin1String(c.count)
+                      + QStringLiteral("\r\n\r\nDo you want to view the report now?"));
         EXPECT_EQ(box.title, kFinal);
         EXPECT_EQ(box.icon, qx::BoxIcon::None);
         EXPECT_EQ(box.buttons, qx::BoxButtons::YesNo);
@@ -382,8 +402,8 @@ TEST_F(CVerifyUserFavTest, SampleStyleSheetPutsTotalsAndBadLinksFirst)
     state->userName = QStringLiteral("Ann & <Bob>");
     writeFav(QStringLiteral("good.htm"), "x");
     writeFav(QStringLiteral("Guide.xml"), bookFile("Guide", "htm", "good.htm", heading("H1", "Intro", "good.htm")));
-    writeToc(linkEntry("Good page", "htm", "good.htm") + linkEntry("Gone page", "htm", "gone.htm") +
-             bookEntry("Guide", "Guide.xml"));
+    writeToc(linkEntry("Good page", "htm", "good.htm") + linkEntry("Gone page", "htm", "gone.htm")
+             + bookEntry("Guide", "Guide.xml"));
     auto engine = make();
     ASSERT_TRUE(run(*engine));
     QString htmlPath = host(engine->reportXmlPath());
@@ -416,7 +436,8 @@ namespace {
 TEST_F(CVerifyUserFavTest, ATargetThatLooksLikeAnOptionIsNotGivenToTheViewer)
 {
     writeViewer();
-    writeToc(linkEntry("Good", "htm", "good.htm") + bookEntry("User Favorites Verification Reports", "R.xml", "--help"));
+    writeToc(linkEntry("Good", "htm", "good.htm")
+             + bookEntry("User Favorites Verification Reports", "R.xml", "--help"));
     writeFav(QStringLiteral("R.xml"), bookFile("User Favorites Verification Reports", "htm", "r.htm", {}));
     boxes.queueAnswer(qx::BoxAnswer::Yes);
     auto engine = make();
@@ -465,7 +486,8 @@ TEST_F(CVerifyUserFavTest, AStopWhileTheReportIsMadeFilesNothingAndLeavesNoRepor
         EXPECT_EQ(waits, c.atWait);
         EXPECT_TRUE(boxes.boxes().isEmpty()) << boxTitles().join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(state->storeCalls.isEmpty()) << state->storeCalls.join(QLatin1Char(' ')).toStdString();
-        EXPECT_EQ(QDir(fav + QStringLiteral("Verification_Report")).entryList(QDir::Files | QDir::Hidden), QStringList());
+        EXPECT_EQ(QDir(fav + QStringLiteral("Verification_Report")).entryList(QDir::Files | QDir::Hidden),
+                  QStringList());
         EXPECT_EQ(engine->writtenReportFiles().xml, QString());
         EXPECT_EQ(engine->writtenReportFiles().html, QString());
     }

@@ -23,7 +23,8 @@ TEST(RegionalFormat, DateAndTimeTextsPerLocale)
         {QLocale(QLocale::Japanese, QLocale::Japan), "2006/05/24", "14時05分09秒"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(qx::shortDateText(QDate(2006, 5, 24), c.locale).toStdString(), c.date) << c.locale.name().toStdString();
+        EXPECT_EQ(qx::shortDateText(QDate(2006, 5, 24), c.locale).toStdString(), c.date)
+            << c.locale.name().toStdString();
         EXPECT_EQ(qx::timeTextWithSeconds(QTime(14, 5, 9), c.locale).toStdString(), c.time)
             << c.locale.name().toStdString();
     }
@@ -66,8 +67,9 @@ TEST(RegionalFormat, TimeTextsOfEveryRegionAreClean)
     for (const QLocale& locale : locales) {
         for (const QTime& time : {QTime(23, 22, 33), QTime(9, 5, 7)}) {
             const QString text = qx::timeTextWithSeconds(time, locale);
-            const std::string where = (locale.name() + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat) +
-                                       QStringLiteral(" -> ") + text).toStdString();
+            const std::string where = (locale.name() + QLatin1Char(' ') + locale.timeFormat(QLocale::LongFormat)
+                                       + QStringLiteral(" -> ") + text)
+                                          .toStdString();
             ASSERT_FALSE(text.isEmpty()) << where;
             EXPECT_TRUE(text.contains(locale.toString(time, QStringLiteral("s")))) << where;
             QString packed = text;

@@ -8,7 +8,11 @@ TEST_F(CVerifyUserFavTest, AppendBackSlashAddsOneBackslashUnlessThePathEndsInASe
         const char* in;
         const char* out;
     } cases[] = {
-        {"", "\\"}, {"a", "a\\"}, {"C:\\x\\", "C:\\x\\"}, {"/tmp/x/", "/tmp/x/"}, {"/tmp/x", "/tmp/x\\"},
+        {"", "\\"},
+        {"a", "a\\"},
+        {"C:\\x\\", "C:\\x\\"},
+        {"/tmp/x/", "/tmp/x/"},
+        {"/tmp/x", "/tmp/x\\"},
         {"Verification_Report", "Verification_Report\\"},
     };
     auto engine = bare();
@@ -45,7 +49,8 @@ TEST_F(CVerifyUserFavTest, ReportNameFollowsTheRegionalDateAndTimeTexts)
         auto engine = make();
         const QString name = QString::fromUtf8(c.name);
         EXPECT_EQ(engine->reportFileName(), name);
-        EXPECT_EQ(engine->reportXmlPath(), fav + QStringLiteral("Verification_Report\\") + name + QStringLiteral(".xml"));
+        EXPECT_EQ(engine->reportXmlPath(),
+                  fav + QStringLiteral("Verification_Report\\") + name + QStringLiteral(".xml"));
         EXPECT_TRUE(QFileInfo::exists(fav + QStringLiteral("Verification_Report/") + name + QStringLiteral(".xml")))
             << c.name;
     }
@@ -70,8 +75,8 @@ TEST_F(CVerifyUserFavTest, SkeletonReadsBackWithTheHeadingFilledInAndNoLinks)
         state->location = tmp.path() + QString::fromUtf8(c.location);
         auto engine = make();
         ASSERT_TRUE(engine->hasReportDocument());
-        EXPECT_TRUE(engine->reportXmlPath().endsWith(QStringLiteral("Verification_Report\\") +
-                                                     engine->reportFileName() + QStringLiteral(".xml")));
+        EXPECT_TRUE(engine->reportXmlPath().endsWith(QStringLiteral("Verification_Report\\") + engine->reportFileName()
+                                                     + QStringLiteral(".xml")));
         // The separator goes after the folder name, never a second one before it.
         EXPECT_FALSE(engine->reportXmlPath().contains(QStringLiteral("\\\\Verification_Report")));
         EXPECT_FALSE(engine->reportXmlPath().contains(QStringLiteral("/\\Verification_Report")));
@@ -92,10 +97,12 @@ TEST_F(CVerifyUserFavTest, SkeletonReadsBackWithTheHeadingFilledInAndNoLinks)
             names << n.nodeName();
             texts << n.text();
         }
-        EXPECT_EQ(names, QStringList({"QX_ReportName", "QX_UserName", "QX_ReportDate", "QX_ReportTime",
-                                      "QX_Date_Migration", "QX_Categories"}));
-        EXPECT_EQ(texts, QStringList({"User Favorites Verification Report", QString::fromUtf8(c.user), "5/24/2006",
-                                      "10:30:45 AM", "", ""}));
+        EXPECT_EQ(names,
+                  QStringList({"QX_ReportName", "QX_UserName", "QX_ReportDate", "QX_ReportTime", "QX_Date_Migration",
+                               "QX_Categories"}));
+        EXPECT_EQ(texts,
+                  QStringList({"User Favorites Verification Report", QString::fromUtf8(c.user), "5/24/2006",
+                               "10:30:45 AM", "", ""}));
         EXPECT_TRUE(root.childElement(QStringLiteral("QX_ReportLinks")).childNodes().isEmpty());
         EXPECT_FALSE(bytes.contains("<B>"));  // markup in values is escaped
     }
@@ -120,8 +127,9 @@ TEST_F(CVerifyUserFavTest, ReportFolderThatCannotBeMadeIsReportedAndTheRunEndsQu
     ASSERT_EQ(boxes.boxes().size(), 1);
     const auto& box = boxes.boxes().first();
     EXPECT_EQ(box.title, QStringLiteral("CVerifyUserFav::CheckReportXmlFile"));
-    EXPECT_EQ(box.text, QStringLiteral("Error in preparing the verification report: File already exists: ") + fav +
-                            QStringLiteral("Verification_Report"));
+    EXPECT_EQ(box.text,
+              QStringLiteral("Error in preparing the verification report: File already exists: ") + fav
+                  + QStringLiteral("Verification_Report"));
     EXPECT_EQ(box.icon, qx::BoxIcon::Information);
     EXPECT_FALSE(engine->hasReportDocument());
     EXPECT_TRUE(engine->reportXmlPath().isEmpty());
@@ -139,8 +147,7 @@ TEST_F(CVerifyUserFavTest, ReportFileThatCannotBeWrittenIsReportedUnder1008)
     auto engine = make();
     ASSERT_GE(boxes.boxes().size(), 1);
     EXPECT_EQ(boxes.boxes().first().title, QStringLiteral("CVerifyUserFav::CreateReportXmlFile"));
-    EXPECT_TRUE(boxes.boxes().first().text.startsWith(
-        qx::LoadResString(1008) + QStringLiteral(" 429: ")));
+    EXPECT_TRUE(boxes.boxes().first().text.startsWith(qx::LoadResString(1008) + QStringLiteral(" 429: ")));
     EXPECT_TRUE(engine->reportXmlPath().isEmpty());
     EXPECT_TRUE(reportFolderFiles().isEmpty());
     // The walk then finds a report without a root element.

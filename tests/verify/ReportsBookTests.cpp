@@ -54,16 +54,16 @@ protected:
     {
         qx::xml::Document toc;
         EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
-        const qx::xml::Node file = toc.selectSingleNode(
-            QStringLiteral("QX_Master/QX_Books/Book[Book_Name='%1']/Book_File").arg(kReports));
+        const qx::xml::Node file =
+            toc.selectSingleNode(QStringLiteral("QX_Master/QX_Books/Book[Book_Name='%1']/Book_File").arg(kReports));
         return file.isNull() ? QString() : fav + file.text();
     }
 
     // The entries a report should hold: the link, then every report filed before it.
     QList<ReportEntry> expected(qsizetype filed) const
     {
-        QList<ReportEntry> entries{{QStringLiteral("Good"), QStringLiteral("Good"), fav + QStringLiteral("good.htm"),
-                                    QStringLiteral("OK")}};
+        QList<ReportEntry> entries{
+            {QStringLiteral("Good"), QStringLiteral("Good"), fav + QStringLiteral("good.htm"), QStringLiteral("OK")}};
         for (qsizetype i = 0; i < filed; ++i) {
             // The name ends with a blank, which a node's text does not keep.
             const QString& name = reportNames.at(i);
@@ -103,9 +103,10 @@ TEST_F(ReportsBookTest, BookFileStillCarryingTheStoresNameComesRight)
     ASSERT_TRUE(book.load(bookFile));
     EXPECT_EQ(book.selectSingleNode(QStringLiteral("Book_Master/Book/Book_Name")).text(), kReports);
     EXPECT_EQ(reportsBookFile(), bookFile);
-    EXPECT_FALSE(book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings/Heading[HFile='Verification_Report\\%1.html']")
-                                           .arg(reportNames.last()))
-                     .isNull());
+    EXPECT_FALSE(
+        book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings/Heading[HFile='Verification_Report\\%1.html']")
+                                  .arg(reportNames.last()))
+            .isNull());
     EXPECT_EQ(nextRun(), expected(2));
 }
 
@@ -274,7 +275,8 @@ TEST_F(ReportsBookTest, RunsAtTheSameTimeFileEveryReportOnceUnderOneReportsBook)
         QStringList filed;
         qx::xml::Document book;
         ASSERT_TRUE(book.load(reportsBookFile()));
-        for (const qx::xml::Node& heading : book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes())
+        for (const qx::xml::Node& heading :
+             book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes())
             filed << heading.childElement(QStringLiteral("HFile")).text();
         filed.sort();
         QStringList written = QDir(fav + QStringLiteral("Verification_Report")).entryList({QStringLiteral("*.html")});
@@ -396,27 +398,31 @@ TEST_F(ReportsBookTest, PlantedLinksNeverLeadAWriteOutOfTheFavourites)
     };
     const struct {
         const char* what;
-        std::function<QString()> setUp;  // plants the link; returns the name it stands at
+        std::function<QString()> setUp;   // plants the link; returns the name it stands at
         const char* refusedBy = nullptr;  // the procedure whose box 75 ends the run (none: it files)
     } cases[] = {
-        {"report", [&] {
+        {"report",
+         [&] {
              const QString at = fav + QStringLiteral("Verification_Report/") + name + QStringLiteral(".xml");
              plant(at, victim);
              return at;
          }},
-        {"page", [&] {
+        {"page",
+         [&] {
              const QString at = fav + QStringLiteral("Verification_Report/") + name + QStringLiteral(".html");
              plant(at, victim);
              return at;
          }},
-        {"reports book file", [&] {
+        {"reports book file",
+         [&] {
              nextRun();
              reportNames.clear();
              const QString at = reportsBookFile();
              plant(at, victim);
              return at;
          }},
-        {"favourites file", [&] {
+        {"favourites file",
+         [&] {
              const QString at = fav + QStringLiteral("QX_TOC.xml");
              writeAt(outside + QStringLiteral("toc.xml"), qx::test::TempDir::read(at));
              plant(at, outside + QStringLiteral("toc.xml"));
@@ -424,7 +430,8 @@ TEST_F(ReportsBookTest, PlantedLinksNeverLeadAWriteOutOfTheFavourites)
          }},
         // The book file, missing behind the link, is made nowhere: the walk reports it
         // as unreadable, then the filing refuses the name.
-        {"reports book file under a folder that links out", [&] {
+        {"reports book file under a folder that links out",
+         [&] {
              nextRun();
              reportNames.clear();
              const QString at = fav + QStringLiteral("linked");

@@ -19,8 +19,8 @@ TEST_F(CVerifyUserFavTest, VerificationRunTellsItsReportOrEndsTerminated)
         bool cancel;            // PercentDone asks to stop
         bool terminationShown;  // the caller's answer when asked
         bool produced;
-        QStringList titles;     // the boxes shown, by their titles ("" for the application's)
-        QStringList texts;      // and the texts of those without their own title
+        QStringList titles;  // the boxes shown, by their titles ("" for the application's)
+        QStringList texts;   // and the texts of those without their own title
     };
     const QString app = QStringLiteral("DE_VERArivurERE");
     const Case cases[] = {
@@ -82,8 +82,12 @@ TEST_F(CVerifyUserFavTest, ARunWithoutAReportLeavesNoReportFilesButWhatReplacedA
     } cases[] = {
         {"cancelled", false, [](CVerifyUserFav& e) { e.PercentDone = [](float, bool& cancel) { cancel = true; }; }, {}},
         {"no style sheet", false, [&](CVerifyUserFav&) { QFile::remove(sheet); }, {}},
-        {"the filing fails", false, [&](CVerifyUserFav&) { state->failCall[QStringLiteral("FavoritesStore")] = 70; }, {}},
-        {"the filing fails after an earlier report of the same name", true,
+        {"the filing fails",
+         false,
+         [&](CVerifyUserFav&) { state->failCall[QStringLiteral("FavoritesStore")] = 70; },
+         {}},
+        {"the filing fails after an earlier report of the same name",
+         true,
          [&](CVerifyUserFav&) { state->failCall[QStringLiteral("FavoritesStore")] = 70; },
          {QStringLiteral("xml"), QStringLiteral("html")}},
     };

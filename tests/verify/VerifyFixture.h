@@ -1,11 +1,11 @@
 #pragma once
 
-#include "support/FakeSuite.h"
-#include "support/TempDir.h"
 #include "platform/Error.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "platform/StringTable.h"
 #include "platform/Xml.h"
+#include "support/FakeSuite.h"
+#include "support/ScriptedMessageBoxes.h"
+#include "support/TempDir.h"
 #include "verify/CVerifyUserFav.h"
 
 #include <QDir>
@@ -60,26 +60,26 @@ public:
 
     static QByteArray linkEntry(const QByteArray& name, const QByteArray& type, const QByteArray& ref)
     {
-        return "<Book><Book_Name>" + name + "</Book_Name><Book_File type=\"" + type + "\">" + ref +
-               "</Book_File><Book_Acro>L</Book_Acro></Book>\n";
+        return "<Book><Book_Name>" + name + "</Book_Name><Book_File type=\"" + type + "\">" + ref
+            + "</Book_File><Book_Acro>L</Book_Acro></Book>\n";
     }
     static QByteArray bookEntry(const QByteArray& name, const QByteArray& file, const QByteArray& acro = "B")
     {
-        return "<Book><Book_Name>" + name + "</Book_Name><Book_File>" + file + "</Book_File><Book_Acro>" + acro +
-               "</Book_Acro></Book>\n";
+        return "<Book><Book_Name>" + name + "</Book_Name><Book_File>" + file + "</Book_File><Book_Acro>" + acro
+            + "</Book_Acro></Book>\n";
     }
     static QByteArray bookFile(const QByteArray& name, const QByteArray& type, const QByteArray& ref,
                                const QByteArray& headings)
     {
-        return "<?xml version=\"1.0\"?>\n<Book_Master><Book><Book_Name>" + name + "</Book_Name><Book_File type=\"" +
-               type + "\">" + ref + "</Book_File></Book><Book_Headings>" + headings + "</Book_Headings></Book_Master>\n";
+        return "<?xml version=\"1.0\"?>\n<Book_Master><Book><Book_Name>" + name + "</Book_Name><Book_File type=\""
+            + type + "\">" + ref + "</Book_File></Book><Book_Headings>" + headings + "</Book_Headings></Book_Master>\n";
     }
     static QByteArray heading(const QByteArray& level, const QByteArray& name, const QByteArray& ref,
                               const QByteArray& children = {}, const QByteArray& type = "htm")
     {
         const QByteArray typeAttr = type.isNull() ? QByteArray() : " type=\"" + type + "\"";
-        return "<Heading level=\"" + level + "\"" + typeAttr + "><HName>" + name + "</HName><HFile>" + ref +
-               "</HFile>" + children + "</Heading>";
+        return "<Heading level=\"" + level + "\"" + typeAttr + "><HName>" + name + "</HName><HFile>" + ref + "</HFile>"
+            + children + "</Heading>";
     }
 
 protected:
@@ -118,7 +118,8 @@ protected:
     QString writeToc(const QByteArray& entries)
     {
         return writeFav(QStringLiteral("QX_TOC.xml"),
-                        "<?xml version=\"1.0\"?>\n<QX_Master>\n  <QX_Books>\n" + entries + "\n  </QX_Books>\n</QX_Master>\n");
+                        "<?xml version=\"1.0\"?>\n<QX_Master>\n  <QX_Books>\n" + entries
+                            + "\n  </QX_Books>\n</QX_Master>\n");
     }
     // Inserts a book into QX_TOC.xml on disk, as the suite's store would.
     void storeAddsBook(const QByteArray& book)
@@ -132,8 +133,9 @@ protected:
     void writeViewer()
     {
         const QString out = client + QStringLiteral("argv.txt");
-        const QString script = QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '%1.tmp'\n"
-                                              "mv '%1.tmp' '%1'\n")
+        const QString script = QStringLiteral(
+                                   "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]\\n' \"$a\"; done > '%1.tmp'\n"
+                                   "mv '%1.tmp' '%1'\n")
                                    .arg(out);
         const QString path = writeAt(client + QStringLiteral("bin/StartApp.exe"), script.toUtf8());
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -7,9 +7,9 @@
 //                                     standard output and waits to be ended
 //   verify_run_helper --hold-file FILE   the same with a lock file of its own at FILE, as
 //                                        the favourites lock makes them
-#include "support/ScriptedMessageBoxes.h"
 #include "suite/FavoritesLock.h"
 #include "suite/IniSuite.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "verify/CVerifyUserFav.h"
 
 #include <QCoreApplication>

@@ -12,11 +12,11 @@ const QString kHeadings = QStringLiteral("CVerifyUserFav::VerifyLinkHeadings");
 
 struct WalkCase {
     const char* name;
-    QByteArray entries;                          // inside QX_Books
-    QList<QPair<QString, QByteArray>> files;     // relative to the favourites folder
+    QByteArray entries;                       // inside QX_Books
+    QList<QPair<QString, QByteArray>> files;  // relative to the favourites folder
     bool result;
-    QList<ReportEntry> expected;                 // on disk afterwards; "{fav}" in paths
-    QStringList titles;                          // every box, in order
+    QList<ReportEntry> expected;  // on disk afterwards; "{fav}" in paths
+    QStringList titles;           // every box, in order
     int bad;
     std::function<void(qx::test::FakeSuiteState&)> setup = {};
 };
@@ -25,8 +25,8 @@ QByteArray guideHeadings()
 {
     using T = CVerifyUserFavTest;
     return T::heading("H1", "Setup", "setup.htm#s",
-                      T::heading("H2", "Install", "install.htm", T::heading("H3", "Disk", "disk.htm")) +
-                          T::heading("H2", "Update", "update.htm"));
+                      T::heading("H2", "Install", "install.htm", T::heading("H3", "Disk", "disk.htm"))
+                          + T::heading("H2", "Update", "update.htm"));
 }
 
 class WalkTest : public CVerifyUserFavTest, public ::testing::WithParamInterface<WalkCase> {};
@@ -75,13 +75,23 @@ const ReportEntry good{"Good", "Good", "{fav}good.htm", "OK"};
 INSTANTIATE_TEST_SUITE_P(
     Verify, WalkTest,
     ::testing::Values(
-        WalkCase{"OneGoodLink", CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm#top"), {{"good.htm", "x"}},
-                 true, {good}, {kFinal}, 0},
-        WalkCase{"MissingTarget", CVerifyUserFavTest::linkEntry("Gone", "htm", "gone.htm"), {}, true,
-                 {{"Gone", "Gone", "{fav}gone.htm", "Bad"}}, {kFinal}, 1},
+        WalkCase{"OneGoodLink",
+                 CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm#top"),
+                 {{"good.htm", "x"}},
+                 true,
+                 {good},
+                 {kFinal},
+                 0},
+        WalkCase{"MissingTarget",
+                 CVerifyUserFavTest::linkEntry("Gone", "htm", "gone.htm"),
+                 {},
+                 true,
+                 {{"Gone", "Gone", "{fav}gone.htm", "Bad"}},
+                 {kFinal},
+                 1},
         WalkCase{"WebAddressAndFolderAreBad",
-                 CVerifyUserFavTest::linkEntry("Web", "htm", "https://example.invalid/a.htm#x") +
-                     CVerifyUserFavTest::linkEntry("Folder", "htm", "sub"),
+                 CVerifyUserFavTest::linkEntry("Web", "htm", "https://example.invalid/a.htm#x")
+                     + CVerifyUserFavTest::linkEntry("Folder", "htm", "sub"),
                  {{"sub/", {}}},
                  true,
                  {{"Web", "Web", "https://example.invalid/a.htm", "Bad"}, {"Folder", "Folder", "{fav}sub", "Bad"}},
@@ -96,9 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                  0},
         WalkCase{"FilepathFailureChecksTheRawReference",
                  // Relative to the working folder, which holds no such folder in any case.
-                 CVerifyUserFavTest::linkEntry("Full", "FullLink", "Nowhere-4f1c\\a.htm#x"), {}, false,
+                 CVerifyUserFavTest::linkEntry("Full", "FullLink", "Nowhere-4f1c\\a.htm#x"),
+                 {},
+                 false,
                  {{"Full", "Full", "Nowhere-4f1c/a.htm#x", "Bad"}},
-                 {"CVerifyUserFav::GetFilepath", "CVerifyUserFav::AddVerifReporttoFav"}, 1,
+                 {"CVerifyUserFav::GetFilepath", "CVerifyUserFav::AddVerifReporttoFav"},
+                 1,
                  [](qx::test::FakeSuiteState& s) { s.failCreate[QStringLiteral("FavoritesStore")] = 429; }},
         WalkCase{"GuideExample",
                  CVerifyUserFavTest::bookEntry("Guide", "Guide.xml"),
@@ -118,16 +131,18 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"G.xml",
                    CVerifyUserFavTest::bookFile(
                        "G", "htm", "g.htm",
-                       CVerifyUserFavTest::heading("h1", "Lower", "l.htm", CVerifyUserFavTest::heading("H2", "Hidden", "h.htm")) +
-                           CVerifyUserFavTest::heading("H2", "Stray", "s.htm") + "<Note>no level</Note>" +
-                           CVerifyUserFavTest::heading(
+                       CVerifyUserFavTest::heading("h1", "Lower", "l.htm",
+                                                   CVerifyUserFavTest::heading("H2", "Hidden", "h.htm"))
+                           + CVerifyUserFavTest::heading("H2", "Stray", "s.htm") + "<Note>no level</Note>"
+                           + CVerifyUserFavTest::heading(
                                "H1", "A", "a.htm",
-                               CVerifyUserFavTest::heading("H3", "Early", "e.htm") +
-                                   CVerifyUserFavTest::heading(
+                               CVerifyUserFavTest::heading("H3", "Early", "e.htm")
+                                   + CVerifyUserFavTest::heading(
                                        "H2", "B", "b.htm",
                                        CVerifyUserFavTest::heading("H3", "C", "c.htm",
-                                                                   CVerifyUserFavTest::heading("H4", "D", "d.htm") +
-                                                                       CVerifyUserFavTest::heading("H3", "E", "e.htm")))))}},
+                                                                   CVerifyUserFavTest::heading("H4", "D", "d.htm")
+                                                                       + CVerifyUserFavTest::heading("H3", "E",
+                                                                                                     "e.htm")))))}},
                  true,
                  {{"G", "G", "{fav}g.htm", "Bad"},
                   {"G-->A", "A", "{fav}a.htm", "Bad"},
@@ -137,10 +152,11 @@ INSTANTIATE_TEST_SUITE_P(
                  4},
         WalkCase{"HeadingWithoutTypeEndsTheBooksHeadings",
                  CVerifyUserFavTest::bookEntry("G", "G.xml") + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
-                 {{"G.xml", CVerifyUserFavTest::bookFile("G", "htm", "g.htm",
-                                                         CVerifyUserFavTest::heading("H1", "A", "good.htm") +
-                                                             CVerifyUserFavTest::heading("H1", "B", "b.htm", {}, QByteArray()) +
-                                                             CVerifyUserFavTest::heading("H1", "C", "c.htm"))},
+                 {{"G.xml",
+                   CVerifyUserFavTest::bookFile("G", "htm", "g.htm",
+                                                CVerifyUserFavTest::heading("H1", "A", "good.htm")
+                                                    + CVerifyUserFavTest::heading("H1", "B", "b.htm", {}, QByteArray())
+                                                    + CVerifyUserFavTest::heading("H1", "C", "c.htm"))},
                   {"good.htm", "x"}},
                  true,
                  {{"G", "G", "{fav}g.htm", "Bad"}, {"G-->A", "A", "{fav}good.htm", "OK"}, good},
@@ -148,21 +164,24 @@ INSTANTIATE_TEST_SUITE_P(
                  1},
         WalkCase{"CommentAmongHeadings",
                  CVerifyUserFavTest::bookEntry("G", "G.xml"),
-                 {{"G.xml", CVerifyUserFavTest::bookFile("G", "htm", "g.htm",
-                                                         CVerifyUserFavTest::heading("H1", "A", "a.htm") + "<!-- c -->" +
-                                                             CVerifyUserFavTest::heading("H1", "B", "b.htm"))}},
+                 {{"G.xml",
+                   CVerifyUserFavTest::bookFile("G", "htm", "g.htm",
+                                                CVerifyUserFavTest::heading("H1", "A", "a.htm") + "<!-- c -->"
+                                                    + CVerifyUserFavTest::heading("H1", "B", "b.htm"))}},
                  true,
                  {{"G", "G", "{fav}g.htm", "Bad"}, {"G-->A", "A", "{fav}a.htm", "Bad"}},
                  {kHeadings, kFinal},
                  2},
-        WalkCase{"ReportsBookHasNoOwnEntry",
-                 CVerifyUserFavTest::bookEntry("User Favorites Verification Reports", "R.xml"),
-                 {{"R.xml", CVerifyUserFavTest::bookFile("User Favorites Verification Reports", "htm", "r.htm",
-                                                         CVerifyUserFavTest::heading("H1", "Old", "Verification_Report\\old.html"))}},
-                 true,
-                 {{"User Favorites Verification Reports-->Old", "Old", "{fav}Verification_Report/old.html", "Bad"}},
-                 {kFinal},
-                 1},
+        WalkCase{
+            "ReportsBookHasNoOwnEntry",
+            CVerifyUserFavTest::bookEntry("User Favorites Verification Reports", "R.xml"),
+            {{"R.xml",
+              CVerifyUserFavTest::bookFile("User Favorites Verification Reports", "htm", "r.htm",
+                                           CVerifyUserFavTest::heading("H1", "Old", "Verification_Report\\old.html"))}},
+            true,
+            {{"User Favorites Verification Reports-->Old", "Old", "{fav}Verification_Report/old.html", "Bad"}},
+            {kFinal},
+            1},
         WalkCase{"LowerCaseTwinOfTheReportsBookIsReported",
                  CVerifyUserFavTest::bookEntry("user favorites verification reports", "R.xml"),
                  {{"R.xml", CVerifyUserFavTest::bookFile("user favorites verification reports", "htm", "r.htm", {})}},
@@ -171,37 +190,61 @@ INSTANTIATE_TEST_SUITE_P(
                  {kFinal},
                  1},
         WalkCase{"MissingBookFileWalkGoesOn",
-                 CVerifyUserFavTest::bookEntry("Lost", "lost.xml") + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
-                 {{"good.htm", "x"}}, true, {good}, {kBook, kFinal}, 0},
+                 CVerifyUserFavTest::bookEntry("Lost", "lost.xml")
+                     + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
+                 {{"good.htm", "x"}},
+                 true,
+                 {good},
+                 {kBook, kFinal},
+                 0},
         WalkCase{"BadBookFiles",
-                 CVerifyUserFavTest::bookEntry("NoType", "a.xml") + CVerifyUserFavTest::bookEntry("Broken", "b.xml") +
-                     CVerifyUserFavTest::bookEntry("Empty", "c.xml") + CVerifyUserFavTest::bookEntry("NoBook", "d.xml") +
-                     CVerifyUserFavTest::bookEntry("Entities", "e.xml") + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
-                 {{"a.xml", "<Book_Master><Book><Book_Name>NoType</Book_Name><Book_File>x.htm</Book_File></Book>"
-                            "<Book_Headings/></Book_Master>"},
+                 CVerifyUserFavTest::bookEntry("NoType", "a.xml") + CVerifyUserFavTest::bookEntry("Broken", "b.xml")
+                     + CVerifyUserFavTest::bookEntry("Empty", "c.xml")
+                     + CVerifyUserFavTest::bookEntry("NoBook", "d.xml")
+                     + CVerifyUserFavTest::bookEntry("Entities", "e.xml")
+                     + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
+                 {{"a.xml",
+                   "<Book_Master><Book><Book_Name>NoType</Book_Name><Book_File>x.htm</Book_File></Book>"
+                   "<Book_Headings/></Book_Master>"},
                   {"b.xml", "<Book_Master><Book><Book_Name>Broken</Book_Name><Book_File type=\"htm\">x.h"},
                   {"c.xml", ""},
                   {"d.xml", "<Book_Master><Book_Headings/></Book_Master>"},
-                  {"e.xml", "<!DOCTYPE Book_Master [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
-                            "<Book_Master><Book><Book_Name>&b;</Book_Name><Book_File type=\"htm\">x</Book_File></Book>"
-                            "<Book_Headings/></Book_Master>"},
+                  {"e.xml",
+                   "<!DOCTYPE Book_Master [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>"
+                   "<Book_Master><Book><Book_Name>&b;</Book_Name><Book_File type=\"htm\">x</Book_File></Book>"
+                   "<Book_Headings/></Book_Master>"},
                   {"good.htm", "x"}},
-                 true, {good}, {kBook, kBook, kBook, kBook, kBook, kFinal}, 0},
+                 true,
+                 {good},
+                 {kBook, kBook, kBook, kBook, kBook, kFinal},
+                 0},
         WalkCase{"BookFileUnderAnotherRoot",
                  CVerifyUserFavTest::bookEntry("W", "w.xml"),
-                 {{"w.xml", "<Other><Book><Book_Name>W</Book_Name><Book_File type=\"htm\">w.htm</Book_File></Book>"
-                            "<Book_Headings/></Other>"},
+                 {{"w.xml",
+                   "<Other><Book><Book_Name>W</Book_Name><Book_File type=\"htm\">w.htm</Book_File></Book>"
+                   "<Book_Headings/></Other>"},
                   {"w.htm", "x"}},
-                 true, {{"W", "W", "{fav}w.htm", "OK"}}, {kHeadings, kFinal}, 0},
+                 true,
+                 {{"W", "W", "{fav}w.htm", "OK"}},
+                 {kHeadings, kFinal},
+                 0},
         WalkCase{"EntryWithoutBookName",
-                 CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm") +
-                     "<Book><Book_File type=\"htm\">a.htm</Book_File></Book>",
-                 {{"good.htm", "x"}}, false, {}, {kWalk}, 0},
+                 CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm")
+                     + "<Book><Book_File type=\"htm\">a.htm</Book_File></Book>",
+                 {{"good.htm", "x"}},
+                 false,
+                 {},
+                 {kWalk},
+                 0},
         WalkCase{"EntryWithoutBookFile", "<Book><Book_Name>N</Book_Name></Book>", {}, false, {}, {kWalk}, 0},
         WalkCase{"CommentAmongEntries",
-                 CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm") + "<!-- note -->" +
-                     CVerifyUserFavTest::linkEntry("Other", "htm", "good.htm"),
-                 {{"good.htm", "x"}}, false, {}, {kWalk}, 0}),
+                 CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm") + "<!-- note -->"
+                     + CVerifyUserFavTest::linkEntry("Other", "htm", "good.htm"),
+                 {{"good.htm", "x"}},
+                 false,
+                 {},
+                 {kWalk},
+                 0}),
     [](const ::testing::TestParamInfo<WalkCase>& test) { return std::string(test.param.name); });
 
 struct WalkErrorCase {
@@ -219,22 +262,22 @@ TEST_P(WalkError, NamesItsCause)
     auto engine = make();
     EXPECT_FALSE(run(*engine));
     ASSERT_EQ(boxes.boxes().size(), 1);
-    EXPECT_EQ(boxes.boxes()[0].text, QStringLiteral("Error in user favorites verification ") +
-                                         QString::number(c.number) + QStringLiteral(": ") +
-                                         qx::classicDescription(c.number));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Error in user favorites verification ") + QString::number(c.number) + QStringLiteral(": ")
+                  + qx::classicDescription(c.number));
     EXPECT_EQ(boxes.boxes()[0].icon, qx::BoxIcon::Information);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CVerifyUserFavTest, WalkError,
-    ::testing::Values(WalkErrorCase{"EntryWithoutBookName",
-                                    CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm") +
-                                        "<Book><Book_File type=\"htm\">a.htm</Book_File></Book>",
-                                    qx::err::ObjectVariableNotSet},
-                      WalkErrorCase{"CommentFirst",
-                                    "<!-- note -->" + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
-                                    qx::err::TypeMismatch}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(CVerifyUserFavTest, WalkError,
+                         ::testing::Values(WalkErrorCase{"EntryWithoutBookName",
+                                                         CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm")
+                                                             + "<Book><Book_File type=\"htm\">a.htm</Book_File></Book>",
+                                                         qx::err::ObjectVariableNotSet},
+                                           WalkErrorCase{"CommentFirst",
+                                                         "<!-- note -->"
+                                                             + CVerifyUserFavTest::linkEntry("Good", "htm", "good.htm"),
+                                                         qx::err::TypeMismatch}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct BrokenFavouritesCase {
     const char* name;
@@ -255,15 +298,15 @@ TEST_P(BrokenFavourites, EndTheWalkAndStayAsTheyWere)
     EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CVerifyUserFavTest, BrokenFavourites,
-    ::testing::Values(BrokenFavouritesCase{"Truncated", "<QX_Master><QX_Books><Book><Book_Name>a</Book_Name>"},
-                      BrokenFavouritesCase{"Empty", ""},
-                      BrokenFavouritesCase{"NoQxBooks", "<QX_Master><Books/></QX_Master>"},
-                      BrokenFavouritesCase{"ExternalDocumentType",
-                                           "<?xml version=\"1.0\"?><!DOCTYPE QX_Master SYSTEM "
-                                           "\"file:///etc/passwd\"><QX_Master/>"}),
-    [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(CVerifyUserFavTest, BrokenFavourites,
+                         ::testing::Values(BrokenFavouritesCase{"Truncated",
+                                                                "<QX_Master><QX_Books><Book><Book_Name>a</Book_Name>"},
+                                           BrokenFavouritesCase{"Empty", ""},
+                                           BrokenFavouritesCase{"NoQxBooks", "<QX_Master><Books/></QX_Master>"},
+                                           BrokenFavouritesCase{"ExternalDocumentType",
+                                                                "<?xml version=\"1.0\"?><!DOCTYPE QX_Master SYSTEM "
+                                                                "\"file:///etc/passwd\"><QX_Master/>"}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // A book file that gives no document names itself and the reason in the box; the run
 // goes on to its report (the final box).
@@ -291,8 +334,8 @@ TEST_P(UnreadableBookFile, SaysWhichAndWhy)
     ASSERT_EQ(boxTitles(), QStringList({kBook, kFinal}));
     const QString text = boxes.boxes()[0].text;
     EXPECT_TRUE(text.startsWith(QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block "
-                                               "variable not set: ") +
-                                fav + file + QStringLiteral(": ") + c.why))
+                                               "variable not set: ")
+                                + fav + file + QStringLiteral(": ") + c.why))
         << text.toStdString();
 }
 
@@ -304,8 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& test) { return std::string(test.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(CVerifyUserFavPermissions, UnreadableBookFile,
-                         ::testing::Values(UnreadableBookCase{"Locked", "locked.xml", "<Book_Master/>", QFile::WriteOwner,
-                                                              QStringLiteral("permission denied")}),
+                         ::testing::Values(UnreadableBookCase{"Locked", "locked.xml", "<Book_Master/>",
+                                                              QFile::WriteOwner, QStringLiteral("permission denied")}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // Favourites and book files may use `&nbsp;` and its like; a file that declares anything
@@ -315,25 +358,30 @@ TEST_F(CVerifyUserFavTest, RefusedFavouritesAndBookFilesSayWhy)
 {
     writeToc("<!-- a note -->" + linkEntry("Good", "htm", "good.htm"));
     writeFav(QStringLiteral("QX_TOC.xml"),
-             "<?xml version=\"1.0\"?>\n<!DOCTYPE QX_Master [<!ENTITY nbsp \"&#160;\">]>\n<QX_Master><QX_Books>" +
-                 bookEntry("A&nbsp;Guide", "g.xml") + bookEntry("Defaults", "d.xml") +
-                 "</QX_Books></QX_Master>");
-    writeFav(QStringLiteral("g.xml"), bookFile("A&nbsp;Guide", "htm", "g.htm", {})
-                                          .replace("<Book_Master>", "<!DOCTYPE Book_Master [<!ENTITY nbsp \"&#160;\">]>"
-                                                                    "<Book_Master>"));
-    writeFav(QStringLiteral("d.xml"), bookFile("Defaults", "htm", "d.htm", {})
-                                          .replace("<Book_Master>", "<!DOCTYPE Book_Master [<!ATTLIST Book xmlns:p CDATA "
-                                                                    "\"urn:p\">]><Book_Master>"));
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE QX_Master [<!ENTITY nbsp \"&#160;\">]>\n<QX_Master><QX_Books>"
+                 + bookEntry("A&nbsp;Guide", "g.xml") + bookEntry("Defaults", "d.xml") + "</QX_Books></QX_Master>");
+    writeFav(QStringLiteral("g.xml"),
+             bookFile("A&nbsp;Guide", "htm", "g.htm", {})
+                 .replace("<Book_Master>",
+                          "<!DOCTYPE Book_Master [<!ENTITY nbsp \"&#160;\">]>"
+                          "<Book_Master>"));
+    writeFav(QStringLiteral("d.xml"),
+             bookFile("Defaults", "htm", "d.htm", {})
+                 .replace("<Book_Master>",
+                          "<!DOCTYPE Book_Master [<!ATTLIST Book xmlns:p CDATA "
+                          "\"urn:p\">]><Book_Master>"));
     writeFav(QStringLiteral("g.htm"), "x");
     auto engine = make();
     ASSERT_TRUE(run(*engine));
     EXPECT_EQ(entriesOnDisk(engine->reportXmlPath()),
-              QList<ReportEntry>({{QString::fromUtf8("A\xc2\xa0Guide"), QString::fromUtf8("A\xc2\xa0Guide"), fav + "g.htm", "OK"}}));
+              QList<ReportEntry>(
+                  {{QString::fromUtf8("A\xc2\xa0Guide"), QString::fromUtf8("A\xc2\xa0Guide"), fav + "g.htm", "OK"}}));
     ASSERT_EQ(boxTitles(), QStringList({kBook, kFinal}));
     EXPECT_EQ(boxes.boxes()[0].text,
-              QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block variable not set: ") +
-                  fav + QStringLiteral("d.xml: declaration not allowed: <!ATTLIST Book xmlns:p ...>; a document may "
-                                       "declare only short text entities"));
+              QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block variable not set: ")
+                  + fav
+                  + QStringLiteral("d.xml: declaration not allowed: <!ATTLIST Book xmlns:p ...>; a document may "
+                                   "declare only short text entities"));
 
     // The favourites file over the configured limit.
     qx::suite::factory().readLimits = [] { return qx::ReadLimits{1024}; };
@@ -342,9 +390,10 @@ TEST_F(CVerifyUserFavTest, RefusedFavouritesAndBookFilesSayWhy)
     auto refused = make();
     EXPECT_FALSE(run(*refused));
     ASSERT_EQ(boxTitles(), QStringList{kWalk});
-    EXPECT_EQ(boxes.boxes()[0].text,
-              QStringLiteral("Error in user favorites verification 91: Object variable or With block variable not set: ") +
-                  fav + QStringLiteral("QX_TOC.xml: the file is larger than 1 KB, the most that is read"));
+    EXPECT_EQ(
+        boxes.boxes()[0].text,
+        QStringLiteral("Error in user favorites verification 91: Object variable or With block variable not set: ")
+            + fav + QStringLiteral("QX_TOC.xml: the file is larger than 1 KB, the most that is read"));
 }
 
 TEST_F(CVerifyUserFavTest, EmptyFavouritesShow2011AndLeaveTheSkeleton)
@@ -434,7 +483,8 @@ TEST_F(CVerifyUserFavTest, ErrorFromTheProgressHandlerEndsTheWalkUnder1009)
     int events = 0;
     engine->PercentDone = [&](float, bool&) {
         ++events;
-        throw qx::Error(1234, QStringLiteral("handler failed"), QStringLiteral("ctlClient::objVerifyFav_PercentDone() "));
+        throw qx::Error(1234, QStringLiteral("handler failed"),
+                        QStringLiteral("ctlClient::objVerifyFav_PercentDone() "));
     };
     EXPECT_FALSE(engine->VerifyUserFavorites());
     EXPECT_EQ(events, 1);

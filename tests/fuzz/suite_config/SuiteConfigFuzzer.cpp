@@ -73,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QX_FUZZ_CHECK(createServerSettings()->vGetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue)
                       == QLatin1String("True"));
         QX_FUZZ_CHECK(createServerSettings()->GetQXServer() == folder);
-        createServerSettings()->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue,
-                                             QStringLiteral("False"));
+        createServerSettings()->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False"));
         QX_FUZZ_CHECK(createServerSettings()->GetQXServer() == createServerSettings()->GetQXDefaultServer());
         createSettingsStore()->setUseType(QStringLiteral("Client"));
         QX_FUZZ_CHECK(createSettingsStore()->UseType() == QLatin1String("Client"));

@@ -4,11 +4,11 @@
 // style sheet), the message boxes are scripted and answer No to viewing the report.
 // A run may refuse any input, but a run that succeeds leaves favourites that load again.
 #include "../FuzzCheck.h"
-#include "support/SampleConfig.h"
-#include "support/ScriptedMessageBoxes.h"
 #include "platform/Xml.h"
 #include "suite/IniSuite.h"
 #include "suite/SuiteFactory.h"
+#include "support/SampleConfig.h"
+#include "support/ScriptedMessageBoxes.h"
 #include "verify/CVerifyUserFav.h"
 
 #include <QDir>
@@ -59,10 +59,12 @@ struct Scene {
         QDir().mkpath(top + QStringLiteral("client/bin"));
         // The server doubles as drive D:, so that links naming a drive resolve too.
         const QString config = top + QStringLiteral("Corvane.ini");
-        writeFile(config, qx::test::sampleConfig(top, {QStringLiteral("FavoritesFolder/Location=") + fav,
-                                                       QStringLiteral("SystemInfo/UserName=fuzz"),
-                                                       QStringLiteral("System/Directory=") + top,
-                                                       QStringLiteral("DriveRoots/D=") + top + QStringLiteral("server")}));
+        writeFile(config,
+                  qx::test::sampleConfig(top,
+                                         {QStringLiteral("FavoritesFolder/Location=") + fav,
+                                          QStringLiteral("SystemInfo/UserName=fuzz"),
+                                          QStringLiteral("System/Directory=") + top,
+                                          QStringLiteral("DriveRoots/D=") + top + QStringLiteral("server")}));
         suite = std::make_unique<qx::suite::ScopedFactory>(qx::suite::iniSuiteFactory(config));
     }
 };

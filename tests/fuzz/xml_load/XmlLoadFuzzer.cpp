@@ -49,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     walk(doc.documentElement());
 
     // The selections the engine and the store make on a favourites file.
-    for (const char* xpath : {"QX_Master/QX_Books", "QX_Master/QX_Books/Book[Book_Name='Verifying User Favorites Link']/Book_Name",
-                              "QX_VerifyReport/QX_ReportLinks", "//Book_Acro"}) {
+    for (const char* xpath :
+         {"QX_Master/QX_Books", "QX_Master/QX_Books/Book[Book_Name='Verifying User Favorites Link']/Book_Name",
+          "QX_VerifyReport/QX_ReportLinks", "//Book_Acro"}) {
         try {
             (void)doc.selectSingleNode(QLatin1String(xpath));
         } catch (const qx::Error&) {

@@ -104,11 +104,10 @@ CommandLine::Command commandOf(const QStringList& words, QString& folder, QStrin
 
 }  // namespace
 
-CommandLine CommandLine::parse(const QStringList& allArguments)
+// Qt's options first, so that "-style Fusion verify" is the verify command and Fusion no
+// command at all. After "--" every argument is the program's own. The arguments left.
+QStringList CommandLine::setQtOptionsAside(const QStringList& allArguments)
 {
-    CommandLine line;
-    // Qt's options first, so that "-style Fusion verify" is the verify command and
-    // Fusion no command at all. After "--" every argument is the program's own.
     QStringList arguments;
     for (qsizetype i = 0; i < allArguments.size(); ++i) {
         const QString& argument = allArguments.at(i);
@@ -128,14 +127,23 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
             option.value = argument.section(QLatin1Char('='), 1);
         } else if (kind->takesValue) {
             if (i + 1 >= allArguments.size()) {
-                line.error_ = QStringLiteral("Missing value after '%1'.").arg(argument);
-                return line;
+                error_ = QStringLiteral("Missing value after '%1'.").arg(argument);
+                return {};
             }
             option.value = allArguments.at(++i);
             option.given << option.value;
         }
-        line.qtOptions_ << option;
+        qtOptions_ << option;
     }
+    return arguments;
+}
+
+CommandLine CommandLine::parse(const QStringList& allArguments)
+{
+    CommandLine line;
+    const QStringList arguments = line.setQtOptionsAside(allArguments);
+    if (!line.ok())
+        return line;
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);

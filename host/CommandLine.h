@@ -52,6 +52,8 @@ public:
     QStringList qtArgumentsWithoutDisplay() const;
 
 private:
+    QStringList setQtOptionsAside(const QStringList& allArguments);
+
     Command command_ = Command::Window;
     QString error_;
     QString folder_;

@@ -209,7 +209,7 @@ std::optional<QString> Node::attribute(const QString& name) const
     const Utf8 utf8(name);
     // xmlGetProp is xmlHasProp and a copy of the value; a value of one text node is read
     // in place.
-    const xmlAttrPtr found = xmlHasProp(node, utf8.x());
+    const xmlAttr* found = xmlHasProp(node, utf8.x());
     if (!found)
         return std::nullopt;
     if (found->type == XML_ATTRIBUTE_NODE && found->children && !found->children->next

@@ -383,7 +383,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
     MessageScope scope(messages);
     const DocumentSize sourceSize = documentSize(d_->doc.get());
     MemoryBudget budget;
-    budget.stop = stop;
+    budget.stop = std::move(stop);
     budget.limit = kTransformMemoryFactor * (sourceSize.bytes + documentSize(stylesheet.d_->doc.get()).bytes)
         + kTransformMemoryFloor;
     const QString overBudget =
@@ -450,7 +450,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
 
         // A stop asked for before the sheet runs is not left to its first allocation:
         // one asked for while it was being compiled has been seen already.
-        if (budget.stopped || stop.stop_requested())
+        if (budget.stopped || budget.stop.stop_requested())
             throw classicError(err::UserInterrupt);
         budget.transform = ctxt.get();
         DocPtr result(xsltApplyStylesheetUser(style.get(), source, nullptr, nullptr, nullptr, ctxt.get()));
@@ -474,7 +474,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         if (!transformed)
             throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
 
-        page = serialiseResult(result.get(), style.get(), limits.fileSize, stop);
+        page = serialiseResult(result.get(), style.get(), limits.fileSize, budget.stop);
         if (page.stopped || budget.stopped)
             throw classicError(err::UserInterrupt);
         if (budget.exceeded)

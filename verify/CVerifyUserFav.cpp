@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <limits>
 
-using qx::Error;
 using qx::xml::Node;
 
 const QString CVerifyUserFav::kReportsBookName = QStringLiteral("User Favorites Verification Reports");
@@ -269,31 +268,37 @@ bool CVerifyUserFav::VerifyUserFavorites()
         }
 
         lookAhead_.reset();
-        // The folders listed for names in another case served the walk; a large server's
-        // listings are not kept through the rendering, when memory peaks.
-        fs_.reset();
-        requireInsideFavorites(mReportXmlPath);
-        startRendering();  // the page renders on the second core while the report is saved
-        // Saving and rendering a large report take seconds: this thread waits for both
-        // through Waiting, free for its events (a window's paint, Cancel, a close).
-        const QString reportFile = fs().hostPath(mReportXmlPath);
-        const bool saved = awaitOffThread([this, reportFile](std::stop_token stop) {
-            mReportDoc->save(reportFile, std::move(stop));
-            xmlWritten_ = true;
-        });
-        if (!saved)
-            return discardReport();
-
-        const bool rendered = TransformRprtXmltoHtml();
-        // Nothing is filed for a run stopped while its page was made.
-        if (stop_.stop_requested())
-            return discardReport();
-        if (!rendered || !AddVerifReporttoFav())
-            return false;
-        ShowReportInQX();  // the viewer it starts inherits no thread of the run
-        return true;
+        return publishReport();
     });
     return verified.value_or(false);
+}
+
+// Handling: none, the caller's: raises what the save or the rendering raises.
+bool CVerifyUserFav::publishReport()
+{
+    // The folders listed for names in another case served the walk; a large server's
+    // listings are not kept through the rendering, when memory peaks.
+    fs_.reset();
+    requireInsideFavorites(mReportXmlPath);
+    startRendering();  // the page renders on the second core while the report is saved
+    // Saving and rendering a large report take seconds: this thread waits for both
+    // through Waiting, free for its events (a window's paint, Cancel, a close).
+    const QString reportFile = fs().hostPath(mReportXmlPath);
+    const bool saved = awaitOffThread([this, reportFile](std::stop_token stop) {
+        mReportDoc->save(reportFile, std::move(stop));
+        xmlWritten_ = true;
+    });
+    if (!saved)
+        return discardReport();
+
+    const bool rendered = TransformRprtXmltoHtml();
+    // Nothing is filed for a run stopped while its page was made.
+    if (stop_.stop_requested())
+        return discardReport();
+    if (!rendered || !AddVerifReporttoFav())
+        return false;
+    ShowReportInQX();  // the viewer it starts inherits no thread of the run
+    return true;
 }
 
 // Handling: report 1010; entries appended before the error stay.

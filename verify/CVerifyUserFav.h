@@ -139,6 +139,8 @@ private:
     bool TransformRprtXmltoHtml();
     // Starts rendering the page of the finished report on a second thread.
     void startRendering();
+    // After the walk: the report saved, its page rendered, both filed, the final question.
+    bool publishReport();
     bool AddVerifReporttoFav();
     void ChangeReportsNodeName();
     // The name the store gives the book it makes for the reports: the favourites link's

@@ -333,6 +333,95 @@ QString operationLimitReason(const ReadLimits& limits, qint64 nodes, bool instru
 constexpr qint64 kTransformMemoryFactor = 24;
 constexpr qint64 kTransformMemoryFloor = qint64(64) * 1024 * 1024;
 
+// The error of a failed transformation: the reason, then what libxml2 and libxslt said.
+Error transformError(const MessageLog& messages, const QString& reason)
+{
+    QString description = classicDescription(err::InvalidProcedureCall);
+    QString text = reason;
+    if (!messages.isEmpty())
+        text = text.isEmpty() ? messages.text() : text + QLatin1Char('\n') + messages.text();
+    if (!text.isEmpty())
+        description += QStringLiteral(": ") + text;
+    return Error(err::InvalidProcedureCall, description);
+}
+
+// The folder tree a sheet loaded from `sheetPath` may read files from; empty (nothing
+// may be read) for a sheet from memory or a folder that cannot be resolved.
+std::filesystem::path readableRootOf(const QString& sheetPath)
+{
+    if (sheetPath.isEmpty())
+        return {};
+    std::error_code ec;
+    std::filesystem::path root =
+        std::filesystem::weakly_canonical(std::filesystem::path(QFileInfo(sheetPath).absolutePath().toStdString()), ec);
+    return ec ? std::filesystem::path() : root;
+}
+
+// The sheet compiled from a copy of its document, since the compiled sheet takes the
+// document over and the caller's stays; raises when it does not compile or holds code.
+StylesheetPtr compileSheet(xmlDocPtr sheet, const MessageLog& messages)
+{
+    DocPtr sheetCopy(xmlCopyDoc(sheet, 1));
+    if (!sheetCopy)
+        throw classicError(err::OutOfMemory);
+    sheetCopy->_private = nullptr;
+    QString script;
+    StylesheetPtr style;
+    {
+        ScriptScope scripts(script);
+        style.reset(xsltParseStylesheetDoc(sheetCopy.get()));
+    }
+    if (style)
+        (void)sheetCopy.release();  // owned by the style sheet now
+    if (!script.isEmpty())
+        throw transformError(messages, script);
+    if (!style)
+        throw transformError(messages,
+                             messages.isEmpty() ? QStringLiteral("the style sheet could not be compiled") : QString());
+    if (style->errors != 0)
+        throw transformError(messages, messages.isEmpty() ? QStringLiteral("the style sheet has errors") : QString());
+    return style;
+}
+
+// The document the sheet reads. xsl:strip-space makes libxslt unlink and free text nodes
+// of its source, which would leave the caller's handles dangling: such a sheet works on a
+// copy, kept in `copy`. Any other sheet reads the document in place (copying a large
+// report costs as much as the walk that built it); libxslt numbers its elements as it
+// starts, and the numbers go before the document's next selection.
+xmlDocPtr sourceFor(xmlDocPtr doc, xsltStylesheetPtr style, DocPtr& copy)
+{
+    if (!stripsSpace(style)) {
+        if (DocumentState* state = DocumentState::of(doc))
+            state->orderNumbersStale = true;
+        return doc;
+    }
+    copy.reset(xmlCopyDoc(doc, 1));
+    if (!copy)
+        throw classicError(err::OutOfMemory);
+    copy->_private = nullptr;
+    return copy.get();
+}
+
+// A transformation context under the sheet's security preferences, its messages going to
+// `messages`, and its operation budgets: instructions counted on the transform context,
+// XPath steps on its XPath context, both for the whole transformation.
+TransformContextPtr newTransformContext(xsltStylesheetPtr style, xmlDocPtr source, xsltSecurityPrefs* prefs,
+                                        MessageLog& messages, const OperationLimits& most)
+{
+    TransformContextPtr ctxt(xsltNewTransformContext(style, source));
+    if (!ctxt)
+        throw classicError(err::OutOfMemory);
+    if (xsltSetCtxtSecurityPrefs(prefs, ctxt.get()) != 0)
+        throw transformError(messages, QStringLiteral("security preferences could not be set"));
+    xsltSetTransformErrorFunc(ctxt.get(), &messages, transformMessage);
+    ctxt->opLimit = most.instructions;
+    if (ctxt->xpathCtxt) {
+        ctxt->xpathCtxt->opLimit = most.steps;
+        ctxt->xpathCtxt->opCount = 0;
+    }
+    return ctxt;
+}
+
 }  // namespace
 
 QByteArray Document::transformNode(const Document& stylesheet, const ReadLimits& limits, std::stop_token stop) const
@@ -348,15 +437,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
                              std::stop_token stop) const
 {
     MessageLog messages;
-    auto fail = [&messages](const QString& reason) {
-        QString description = classicDescription(err::InvalidProcedureCall);
-        QString text = reason;
-        if (!messages.isEmpty())
-            text = text.isEmpty() ? messages.text() : text + QLatin1Char('\n') + messages.text();
-        if (!text.isEmpty())
-            description += QStringLiteral(": ") + text;
-        return Error(err::InvalidProcedureCall, description);
-    };
+    const auto fail = [&messages](const QString& reason) { return transformError(messages, reason); };
     if (stylesheet.isEmpty())
         throw fail(QStringLiteral("the style sheet document is empty"));
     if (isEmpty())
@@ -367,15 +448,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
     if (!prefs)
         throw classicError(err::OutOfMemory);
 
-    std::filesystem::path root;
-    if (!stylesheet.d_->path.isEmpty()) {
-        std::error_code ec;
-        root = std::filesystem::weakly_canonical(
-            std::filesystem::path(QFileInfo(stylesheet.d_->path).absolutePath().toStdString()), ec);
-        if (ec)
-            root.clear();
-    }
-    ReadableRootScope readable(root);
+    ReadableRootScope readable(readableRootOf(stylesheet.d_->path));
     const qint64 previousFileLimit = tSheetFileLimit;
     tSheetFileLimit = limits.fileSize;
     const auto restoreFileLimit = qScopeGuard([previousFileLimit] { tSheetFileLimit = previousFileLimit; });
@@ -388,65 +461,13 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         + kTransformMemoryFloor;
     const QString overBudget =
         QStringLiteral("the transformation needs more than %1 of memory").arg(sizeText(budget.limit));
-    PageSink page;
     {
         BudgetScope inForce(budget);
-
-        // The style sheet takes its document over; it gets a copy, so the caller's stays.
-        DocPtr sheetCopy(xmlCopyDoc(stylesheet.d_->doc.get(), 1));
-        if (!sheetCopy)
-            throw classicError(err::OutOfMemory);
-        sheetCopy->_private = nullptr;
-        QString script;
-        StylesheetPtr style;
-        {
-            ScriptScope scripts(script);
-            style.reset(xsltParseStylesheetDoc(sheetCopy.get()));
-        }
-        if (style)
-            (void)sheetCopy.release();  // owned by the style sheet now
-        if (!script.isEmpty())
-            throw fail(script);
-        if (!style)
-            throw fail(messages.isEmpty() ? QStringLiteral("the style sheet could not be compiled") : QString());
-        if (style->errors != 0)
-            throw fail(messages.isEmpty() ? QStringLiteral("the style sheet has errors") : QString());
-
-        // xsl:strip-space makes libxslt unlink and free text nodes of its source, which
-        // would leave the caller's handles dangling: such a sheet works on a copy. Any
-        // other sheet reads this document in place (copying a large report costs as much
-        // as the walk that built it); the element order libxslt caches in the nodes is
-        // cleared afterwards.
+        const StylesheetPtr style = compileSheet(stylesheet.d_->doc.get(), messages);
         DocPtr copy;
-        xmlDocPtr source = d_->doc.get();
-        if (stripsSpace(style.get())) {
-            copy.reset(xmlCopyDoc(d_->doc.get(), 1));
-            if (!copy)
-                throw classicError(err::OutOfMemory);
-            copy->_private = nullptr;
-            source = copy.get();
-        }
-        // libxslt numbers the source's elements as it starts; the numbers go before the
-        // document's next selection.
-        if (!copy) {
-            if (DocumentState* state = DocumentState::of(source))
-                state->orderNumbersStale = true;
-        }
-
-        TransformContextPtr ctxt(xsltNewTransformContext(style.get(), source));
-        if (!ctxt)
-            throw classicError(err::OutOfMemory);
-        if (xsltSetCtxtSecurityPrefs(prefs, ctxt.get()) != 0)
-            throw fail(QStringLiteral("security preferences could not be set"));
-        xsltSetTransformErrorFunc(ctxt.get(), &messages, transformMessage);
-        // Instructions are counted on the transform context, XPath steps on its XPath
-        // context; both budgets run for the whole transformation.
+        xmlDocPtr source = sourceFor(d_->doc.get(), style.get(), copy);
         const OperationLimits most = operationLimits(limits, sourceSize.nodes);
-        ctxt->opLimit = most.instructions;
-        if (ctxt->xpathCtxt) {
-            ctxt->xpathCtxt->opLimit = most.steps;
-            ctxt->xpathCtxt->opCount = 0;
-        }
+        TransformContextPtr ctxt = newTransformContext(style.get(), source, prefs, messages, most);
 
         // A stop asked for before the sheet runs is not left to its first allocation:
         // one asked for while it was being compiled has been seen already.
@@ -474,7 +495,7 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
         if (!transformed)
             throw fail(messages.isEmpty() ? QStringLiteral("the transformation failed") : QString());
 
-        page = serialiseResult(result.get(), style.get(), limits.fileSize, budget.stop);
+        PageSink page = serialiseResult(result.get(), style.get(), limits.fileSize, budget.stop);
         if (page.stopped || budget.stopped)
             throw classicError(err::UserInterrupt);
         if (budget.exceeded)

@@ -358,7 +358,7 @@ TEST_F(ClientTabShell, AreaSwitchPassesErrorsOnUnderItsOwnSource)
     areaList()->setCurrentIndex(1);
     state->failCreate[QStringLiteral("SettingsStore")] = qx::err::CannotCreateObject;
     try {
-        ClientTabProbe::cboSelArea_Click(*tab);
+        ctlClientTabPrivate::of(*tab).cboSelArea_Click();
         ADD_FAILURE() << "no error passed on";
     } catch (const qx::Error& e) {
         EXPECT_EQ(e.number(), 429);

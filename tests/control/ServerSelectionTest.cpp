@@ -338,7 +338,7 @@ TEST_F(ServerSelection, ServerOptionsInitAndServerChangePassErrorsOn)
         state->failCreate.clear();
         state->failCreate[QString::fromUtf8(failing)] = qx::err::CannotCreateObject;
         boxes.clear();
-        expectPassedOn([&] { ClientTabProbe::ServerOptionsInit(*tab); }, "ctlClient ServerOptionsInit");
+        expectPassedOn([&] { ctlClientTabPrivate::of(*tab).ServerOptionsInit(); }, "ctlClient ServerOptionsInit");
         expectPassedOn([&] { tab->Server_Change(); }, "ctlClientTab Server_Change");
         EXPECT_TRUE(boxes.boxes().isEmpty());
     }

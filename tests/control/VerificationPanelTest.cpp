@@ -195,7 +195,7 @@ TEST_F(VerificationPanel, AnErrorTrappedByVerifyIsReportedAndThePanelIsIdleAgain
     EXPECT_EQ(gErrMsg, report.text);
     expectIdle();
     bool cancel = true;
-    ClientTabProbe::objVerifyFav_PercentDone(*tab, 0.0f, cancel);
+    ctlClientTabPrivate::of(*tab).objVerifyFav_PercentDone(0.0f, cancel);
     EXPECT_FALSE(cancel) << "the cancel request outlived its run";
 
     // Verify works again: the next run goes to its end.
@@ -240,7 +240,7 @@ TEST_F(VerificationPanel, ProgressHandlerHandsBackTheCancelRequest)
 {
     openPanel();
     bool cancel = true;
-    ClientTabProbe::objVerifyFav_PercentDone(*tab, 12.5f, cancel);
+    ctlClientTabPrivate::of(*tab).objVerifyFav_PercentDone(12.5f, cancel);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(bar()->value(), 13);
 }

@@ -414,7 +414,7 @@ void ctlClientTab::Server_Change()
     // What was stored before a failure stays stored.
     qx::passOnErrors(QStringLiteral("ctlClientTab Server_Change"), [&] {
         const auto serverSettings = qx::suite::createServerSettings();
-        gServerPath = d->serverFolderOf(gServerPath);
+        gServerPath = ctlClientTabPrivate::serverFolderOf(gServerPath);
         const auto settingsStore = qx::suite::createSettingsStore();
         using qx::suite::kCorvaneKey;
         using qx::suite::kHKeyCurrentUser;
@@ -522,7 +522,7 @@ bool ctlClientTab::showsStoredChoice() const
         return !storedUser;
     const bool storedCd = storedUser && sameText(qx::suite::createSettingsStore()->UseType(), QStringLiteral("cd"));
     return storedUser && storedCd == (option == ServerOption::ServerCd)
-        && d->serverFolderOf(gServerPath) == serverSettings->GetQXServer();
+        && ctlClientTabPrivate::serverFolderOf(gServerPath) == serverSettings->GetQXServer();
 }
 
 // ---------------------------------------------------------------------------------------

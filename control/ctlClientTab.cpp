@@ -124,6 +124,7 @@ qx::Reporter ctlClientTabPrivate::reporter() const
 // ---------------------------------------------------------------------------------------
 // Creation, display and the area switch
 
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::UserControl_Initialize()
 {
     // Captions after the failing one keep their design-time text.
@@ -264,7 +265,7 @@ QString ctlClientTab::GetInstallType()
 // ---------------------------------------------------------------------------------------
 // Server selection
 
-QString ctlClientTabPrivate::funLoadQXServer()
+QString ctlClientTabPrivate::funLoadQXServer() const
 {
     // After an error the result stays empty.
     QString result;
@@ -283,6 +284,7 @@ void ctlClientTabPrivate::selectOption(QRadioButton* option)
         option->setChecked(true);
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::updateOptionTabStop()
 {
     // Tab reaches the group at its selected option and leaves it at the next control; the
@@ -327,6 +329,7 @@ void ctlClientTabPrivate::ServerOptionsInit()
     });
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::optButSDS_Click()
 {
     qx::reportErrors(reporter().withText(1002, QStringLiteral("ctlClientTab optButSDS_Click")), [&] {
@@ -341,6 +344,7 @@ void ctlClientTabPrivate::optButSDS_Click()
     });
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::optButUPS_Click()
 {
     // The path stays as it is until a location is browsed to.
@@ -573,6 +577,7 @@ void ctlClientTabPrivate::cmdCancelVerif_Click()
     bCancelVerif = true;
 }
 
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
 {
     // Passed on to the engine, which reports it.

@@ -44,7 +44,7 @@ public:
     QString GetSystemDir();
 
     void ServerOptionsInit();
-    QString funLoadQXServer();
+    QString funLoadQXServer() const;
     void optButSDS_Click();
     void optButUPS_Click();
     void optButCD_Click();

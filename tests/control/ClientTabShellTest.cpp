@@ -210,7 +210,6 @@ class AreaSwitch : public ClientTabShell, public ::testing::WithParamInterface<b
 TEST_P(AreaSwitch, ResetsOptionsUnlessABrowseWasAccepted)
 {
     const bool locationValid = GetParam();
-    const bool upsAfter = locationValid;
     storeChoice(QStringLiteral("False"));
     shownTab();
     option("optButUPS")->click();
@@ -220,8 +219,8 @@ TEST_P(AreaSwitch, ResetsOptionsUnlessABrowseWasAccepted)
     EXPECT_EQ(areaList()->currentIndex(), 1);
     EXPECT_TRUE(child<QWidget>("fraVerifyUserFav")->isVisible());
     EXPECT_FALSE(child<QWidget>("fraServerSelect")->isVisible());
-    EXPECT_EQ(option("optButUPS")->isChecked(), upsAfter);
-    EXPECT_EQ(option("optButSDS")->isChecked(), !upsAfter);
+    EXPECT_EQ(option("optButUPS")->isChecked(), locationValid);
+    EXPECT_EQ(option("optButSDS")->isChecked(), !locationValid);
 
     QTest::keyClick(areaList(), Qt::Key_Up);  // and back
     EXPECT_TRUE(child<QWidget>("fraServerSelect")->isVisible());

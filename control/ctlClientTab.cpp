@@ -1,4 +1,5 @@
 #include "ctlClientTab.h"
+#include "ctlClientTab_p.h"
 
 #include "QtMessageBoxes.h"
 #include "browse/StyleFit.h"
@@ -39,13 +40,20 @@ bool sameText(const QString& a, const QString& b)
 
 }  // namespace
 
-ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
-    : QWidget(parent),
+ctlClientTabPrivate::ctlClientTabPrivate(ctlClientTab* tab, qx::MessageBoxes* boxes)
+    : q(tab),
       ui(std::make_unique<Ui::ctlClientTab>()),
-      ownBoxes_(boxes ? nullptr : std::make_unique<qx::QtMessageBoxes>(this)),
+      ownBoxes_(boxes ? nullptr : std::make_unique<qx::QtMessageBoxes>(tab)),
       boxes_(boxes ? *boxes : *ownBoxes_)
 {
-    ui->setupUi(this);
+}
+
+ctlClientTabPrivate::~ctlClientTabPrivate() = default;
+
+ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
+    : QWidget(parent), d(std::make_unique<ctlClientTabPrivate>(this, boxes))
+{
+    d->ui->setupUi(this);
     // A Designer file holds whole point sizes only; the page's font is Tahoma 8.25 pt.
     QFont pageFont = font();
     pageFont.setPointSizeF(8.25);
@@ -55,33 +63,60 @@ ctlClientTab::ctlClientTab(QWidget* parent, qx::MessageBoxes* boxes)
     // An option's handler runs whenever it becomes selected, by the user or from code, and
     // never when it is selected already: one path, so nothing runs twice and a click on the
     // selected option (which changes nothing) runs nothing.
-    const auto onSelected = [this](QRadioButton* option, void (ctlClientTab::*handler)()) {
-        connect(option, &QRadioButton::toggled, this, [this, handler](bool checked) {
-            updateOptionTabStop();
+    ctlClientTabPrivate* const p = d.get();
+    const auto onSelected = [this, p](QRadioButton* option, void (ctlClientTabPrivate::*handler)()) {
+        connect(option, &QRadioButton::toggled, this, [this, p, handler](bool checked) {
+            p->updateOptionTabStop();
             if (!checked)
                 return;
-            (this->*handler)();
+            (p->*handler)();
             emit choiceShown();
         });
     };
-    onSelected(ui->optButSDS, &ctlClientTab::optButSDS_Click);
-    onSelected(ui->optButUPS, &ctlClientTab::optButUPS_Click);
-    onSelected(ui->optButCD, &ctlClientTab::optButCD_Click);
-    connect(ui->cmdServerBrowse, &QPushButton::clicked, this, &ctlClientTab::cmdServerBrowse_Click);
-    connect(ui->cboSelArea, &QComboBox::activated, this, [this] { runForUser(&ctlClientTab::cboSelArea_Click); });
-    connect(ui->cmdVerify, &QPushButton::clicked, this, &ctlClientTab::cmdVerify_Click);
-    connect(ui->cmdCancelVerif, &QPushButton::clicked, this,
-            [this] { runForUser(&ctlClientTab::cmdCancelVerif_Click); });
+    onSelected(p->ui->optButSDS, &ctlClientTabPrivate::optButSDS_Click);
+    onSelected(p->ui->optButUPS, &ctlClientTabPrivate::optButUPS_Click);
+    onSelected(p->ui->optButCD, &ctlClientTabPrivate::optButCD_Click);
+    connect(p->ui->cmdServerBrowse, &QPushButton::clicked, this, [p] { p->cmdServerBrowse_Click(); });
+    connect(p->ui->cboSelArea, &QComboBox::activated, this,
+            [p] { p->runForUser(&ctlClientTabPrivate::cboSelArea_Click); });
+    connect(p->ui->cmdVerify, &QPushButton::clicked, this, [p] { p->cmdVerify_Click(); });
+    connect(p->ui->cmdCancelVerif, &QPushButton::clicked, this,
+            [p] { p->runForUser(&ctlClientTabPrivate::cmdCancelVerif_Click); });
 
-    UserControl_Initialize();
-    updateOptionTabStop();
+    p->UserControl_Initialize();
+    p->updateOptionTabStop();
     // With the captions in place: nothing smaller than the running style draws it.
     qx::fitControlsToStyle(this);
 }
 
 ctlClientTab::~ctlClientTab() = default;
 
-qx::Reporter ctlClientTab::reporter() const
+void ctlClientTab::setUserMode(bool userMode)
+{
+    d->userMode_ = userMode;
+}
+
+bool ctlClientTab::userMode() const
+{
+    return d->userMode_;
+}
+
+qx::MessageBoxes& ctlClientTab::messageBoxes() const
+{
+    return d->boxes_;
+}
+
+const std::optional<qx::Error>& ctlClientTab::displayError() const
+{
+    return d->displayError_;
+}
+
+bool ctlClientTab::verificationRunning() const
+{
+    return d->verifying_;
+}
+
+qx::Reporter ctlClientTabPrivate::reporter() const
 {
     return {boxes_, gErrMsg};
 }
@@ -89,7 +124,8 @@ qx::Reporter ctlClientTab::reporter() const
 // ---------------------------------------------------------------------------------------
 // Creation, display and the area switch
 
-void ctlClientTab::UserControl_Initialize()
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
+void ctlClientTabPrivate::UserControl_Initialize()
 {
     // Captions after the failing one keep their design-time text.
     qx::reportErrors(reporter().withText(1001, QStringLiteral("ctlClientTab UserControl_Initialize")), [&] {
@@ -123,10 +159,10 @@ void ctlClientTab::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     // Only a change to visible counts; a window system re-showing a restored window does not.
     if (!event->spontaneous())
-        UserControl_Show();
+        d->UserControl_Show();
 }
 
-void ctlClientTab::UserControl_Show()
+void ctlClientTabPrivate::UserControl_Show()
 {
     // A failing step ends the display without a message (noted for the host and in the
     // debug log).
@@ -144,25 +180,25 @@ void ctlClientTab::UserControl_Show()
 
 void ctlClientTab::showDefaultArea()
 {
-    ui->cboSelArea->setCurrentIndex(0);
-    ui->fraVerifyUserFav->setVisible(false);
-    ui->fraServerSelect->setVisible(true);
+    d->ui->cboSelArea->setCurrentIndex(0);
+    d->ui->fraVerifyUserFav->setVisible(false);
+    d->ui->fraServerSelect->setVisible(true);
 }
 
-void ctlClientTab::selectArea(int index)
+void ctlClientTabPrivate::selectArea(int index)
 {
     // Setting the index of the list does not notify when the item is chosen already.
     ui->cboSelArea->setCurrentIndex(index);
     cboSelArea_Click();
 }
 
-void ctlClientTab::runForUser(void (ctlClientTab::*handler)())
+void ctlClientTabPrivate::runForUser(void (ctlClientTabPrivate::*handler)())
 {
     qx::reportErrors([this](const qx::Error& e) { reporter().reportNumber(e.source(), e, qx::BoxIcon::Information); },
                      [&] { (this->*handler)(); });
 }
 
-void ctlClientTab::cboSelArea_Click()
+void ctlClientTabPrivate::cboSelArea_Click()
 {
     qx::passOnErrors(QStringLiteral("ctlClientTab cboSelArea_Click"), [&] {
         const QString chosen = ui->cboSelArea->currentText();
@@ -182,7 +218,7 @@ void ctlClientTab::cboSelArea_Click()
 // ---------------------------------------------------------------------------------------
 // Install type
 
-QString ctlClientTab::GetSystemDir()
+QString ctlClientTabPrivate::GetSystemDir()
 {
     // ignore: a failing statement is skipped
     QString folder;
@@ -203,9 +239,9 @@ QString ctlClientTab::GetInstallType()
 {
     // Every step that can fail comes before the result is set.
     QString result;
-    qx::reportErrors(reporter().withText(1005, QStringLiteral("ctlClientTab GetInstallType()")), [&] {
+    qx::reportErrors(d->reporter().withText(1005, QStringLiteral("ctlClientTab GetInstallType()")), [&] {
         const qx::FileSystem fileSystem = qx::suite::createFileSystem();
-        const QString installFile = GetSystemDir() + kInstallFile;
+        const QString installFile = d->GetSystemDir() + kInstallFile;
         if (fileSystem.FileExists(installFile)) {
             // Single-byte text; the three names are plain ASCII.
             const QString content = QString::fromLatin1(fileSystem.ReadAll(installFile));
@@ -229,7 +265,7 @@ QString ctlClientTab::GetInstallType()
 // ---------------------------------------------------------------------------------------
 // Server selection
 
-QString ctlClientTab::funLoadQXServer()
+QString ctlClientTabPrivate::funLoadQXServer() const
 {
     // After an error the result stays empty.
     QString result;
@@ -241,14 +277,15 @@ QString ctlClientTab::funLoadQXServer()
     return result;
 }
 
-void ctlClientTab::selectOption(QRadioButton* option)
+void ctlClientTabPrivate::selectOption(QRadioButton* option)
 {
     // Selecting runs the option's handler through its toggled signal.
     if (!option->isChecked())
         option->setChecked(true);
 }
 
-void ctlClientTab::updateOptionTabStop()
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
+void ctlClientTabPrivate::updateOptionTabStop()
 {
     // Tab reaches the group at its selected option and leaves it at the next control; the
     // arrow keys move within it (and select, as a click does).
@@ -259,7 +296,7 @@ void ctlClientTab::updateOptionTabStop()
         option->setFocusPolicy(!anySelected || option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-void ctlClientTab::ServerOptionsInit()
+void ctlClientTabPrivate::ServerOptionsInit()
 {
     qx::passOnErrors(QStringLiteral("ctlClient ServerOptionsInit"), [&] {
         const auto settingsStore = qx::suite::createSettingsStore();
@@ -273,7 +310,7 @@ void ctlClientTab::ServerOptionsInit()
         if (userServer.isEmpty()) {
             // First run: the install type decides.
             serverSettings->SetValueName(kHKeyCurrentUser, kCorvaneKey, kUserServerValue, QStringLiteral("False"));
-            settingsStore->setUseType(GetInstallType());
+            settingsStore->setUseType(q->GetInstallType());
             mode = settingsStore->UseType();
         } else if (sameText(userServer, QStringLiteral("False"))) {
             mode = QStringLiteral("full");
@@ -292,7 +329,8 @@ void ctlClientTab::ServerOptionsInit()
     });
 }
 
-void ctlClientTab::optButSDS_Click()
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
+void ctlClientTabPrivate::optButSDS_Click()
 {
     qx::reportErrors(reporter().withText(1002, QStringLiteral("ctlClientTab optButSDS_Click")), [&] {
         const auto serverSettings = qx::suite::createServerSettings();
@@ -301,19 +339,20 @@ void ctlClientTab::optButSDS_Click()
         gServerPath = defaultServer;
         gUseUserServer = false;
         if (!sameText(funLoadQXServer(), gServerPath))
-            emit OnServerChange();
+            emit q->OnServerChange();
         ui->cmdServerBrowse->setEnabled(false);
     });
 }
 
-void ctlClientTab::optButUPS_Click()
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
+void ctlClientTabPrivate::optButUPS_Click()
 {
     // The path stays as it is until a location is browsed to.
     qx::reportErrors(reporter().withText(1003, QStringLiteral("ctlClientTab optButUPS_Click")),
                      [&] { ui->cmdServerBrowse->setEnabled(true); });
 }
 
-void ctlClientTab::optButCD_Click()
+void ctlClientTabPrivate::optButCD_Click()
 {
     qx::reportErrors(reporter().withText(1004, QStringLiteral("ctlClientTab optButCD_Click")), [&] {
         const auto systemInfo = qx::suite::createSystemInfo();
@@ -334,7 +373,7 @@ void ctlClientTab::optButCD_Click()
             gUseUserServer = true;
             ui->lblServerPath->setText(gServerPath);
             ui->cmdServerBrowse->setEnabled(false);
-            emit OnServerChange();
+            emit q->OnServerChange();
         } else {
             boxes_.inform(LoadResString(2001), QString());
             // Back to the stored choice; when that is the CD again, nothing runs a second time.
@@ -343,19 +382,19 @@ void ctlClientTab::optButCD_Click()
     });
 }
 
-frmServerBrowse& ctlClientTab::browseDialog()
+frmServerBrowse& ctlClientTabPrivate::browseDialog()
 {
     if (!serverBrowse_)
-        serverBrowse_ = std::make_unique<frmServerBrowse>(boxes_, gErrMsg, this);
+        serverBrowse_ = std::make_unique<frmServerBrowse>(boxes_, gErrMsg, q);
     return *serverBrowse_;
 }
 
-void ctlClientTab::cmdServerBrowse_Click()
+void ctlClientTabPrivate::cmdServerBrowse_Click()
 {
     browseForServer([](frmServerBrowse& dialog) { return dialog.showModal(); });
 }
 
-void ctlClientTab::browseForServer(const std::function<frmServerBrowse::Result(frmServerBrowse&)>& useDialog)
+void ctlClientTabPrivate::browseForServer(const std::function<frmServerBrowse::Result(frmServerBrowse&)>& useDialog)
 {
     // Reported under the Browse button's title.
     qx::reportErrors(reporter().withText(1006, QStringLiteral("ctlClientTab cmdServerBrowse_Click")), [&] {
@@ -367,9 +406,9 @@ void ctlClientTab::browseForServer(const std::function<frmServerBrowse::Result(f
             gServerPath = result.serverPath;
         if (gLocationValid) {
             gUseUserServer = true;
-            emit OnServerChange();
+            emit q->OnServerChange();
             ui->lblServerPath->setText(gServerPath);
-            emit choiceShown();
+            emit q->choiceShown();
         }
     });
 }
@@ -379,13 +418,13 @@ void ctlClientTab::Server_Change()
     // What was stored before a failure stays stored.
     qx::passOnErrors(QStringLiteral("ctlClientTab Server_Change"), [&] {
         const auto serverSettings = qx::suite::createServerSettings();
-        gServerPath = serverFolderOf(gServerPath);
+        gServerPath = ctlClientTabPrivate::serverFolderOf(gServerPath);
         const auto settingsStore = qx::suite::createSettingsStore();
         using qx::suite::kCorvaneKey;
         using qx::suite::kHKeyCurrentUser;
         using qx::suite::kUserServerValue;
 
-        switch (optionToStore()) {
+        switch (d->optionToStore()) {
         case ServerOption::UserPreferred:
             settingsStore->setUseType(QStringLiteral("Client"));
             serverSettings->SetQXServer(gServerPath, true);
@@ -401,7 +440,7 @@ void ctlClientTab::Server_Change()
             break;
         case ServerOption::None: break;
         }
-        ui->lblServerPath->setText(gServerPath);
+        d->ui->lblServerPath->setText(gServerPath);
     });
 }
 
@@ -410,37 +449,37 @@ void ctlClientTab::Server_Change()
 
 bool ctlClientTab::chooseSystemDefault()
 {
-    selectOption(ui->optButSDS);
-    return ui->optButSDS->isChecked() && !gUseUserServer;
+    d->selectOption(d->ui->optButSDS);
+    return d->ui->optButSDS->isChecked() && !gUseUserServer;
 }
 
 bool ctlClientTab::chooseServerCD()
 {
-    selectOption(ui->optButCD);
-    return ui->optButCD->isChecked() && gUseUserServer;
+    d->selectOption(d->ui->optButCD);
+    return d->ui->optButCD->isChecked() && gUseUserServer;
 }
 
 bool ctlClientTab::chooseUserServer(const QString& folder)
 {
-    selectOption(ui->optButUPS);
-    if (!ui->optButUPS->isChecked() || !ui->cmdServerBrowse->isEnabled())
+    d->selectOption(d->ui->optButUPS);
+    if (!d->ui->optButUPS->isChecked() || !d->ui->cmdServerBrowse->isEnabled())
         return false;
     bool accepted = false;
-    browseForServer([&](frmServerBrowse& dialog) {
+    d->browseForServer([&](frmServerBrowse& dialog) {
         const frmServerBrowse::Result result = dialog.chooseFolder(folder);
         accepted = result.locationValid;
         return result;
     });
-    return accepted && gLocationValid && gUseUserServer && ui->optButUPS->isChecked();
+    return accepted && gLocationValid && gUseUserServer && d->ui->optButUPS->isChecked();
 }
 
 ctlClientTab::ServerOption ctlClientTab::selectedOption() const
 {
-    if (ui->optButSDS->isChecked())
+    if (d->ui->optButSDS->isChecked())
         return ServerOption::SystemDefault;
-    if (ui->optButUPS->isChecked())
+    if (d->ui->optButUPS->isChecked())
         return ServerOption::UserPreferred;
-    if (ui->optButCD->isChecked())
+    if (d->ui->optButCD->isChecked())
         return ServerOption::ServerCd;
     return ServerOption::None;
 }
@@ -456,17 +495,17 @@ QString ctlClientTab::selectedOptionName() const
     return {};
 }
 
-ctlClientTab::ServerOption ctlClientTab::optionToStore() const
+ctlClientTabPrivate::ServerOption ctlClientTabPrivate::optionToStore() const
 {
     // A user server is stored only with the option that found it; the system default
     // only once no user server is held.
-    const ServerOption option = selectedOption();
+    const ServerOption option = q->selectedOption();
     if (gUseUserServer)
         return option == ServerOption::UserPreferred || option == ServerOption::ServerCd ? option : ServerOption::None;
     return option == ServerOption::SystemDefault ? option : ServerOption::None;
 }
 
-QString ctlClientTab::serverFolderOf(const QString& chosen)
+QString ctlClientTabPrivate::serverFolderOf(const QString& chosen)
 {
     const qsizetype docs = chosen.indexOf(QLatin1String("Docs"));
     return docs >= 0 ? chosen.left(docs) : chosen;
@@ -475,7 +514,7 @@ QString ctlClientTab::serverFolderOf(const QString& chosen)
 // No handler: errors go to the caller.
 bool ctlClientTab::showsStoredChoice() const
 {
-    const ServerOption option = optionToStore();
+    const ServerOption option = d->optionToStore();
     if (option == ServerOption::None)
         return true;
     const auto serverSettings = qx::suite::createServerSettings();
@@ -487,13 +526,13 @@ bool ctlClientTab::showsStoredChoice() const
         return !storedUser;
     const bool storedCd = storedUser && sameText(qx::suite::createSettingsStore()->UseType(), QStringLiteral("cd"));
     return storedUser && storedCd == (option == ServerOption::ServerCd)
-        && serverFolderOf(gServerPath) == serverSettings->GetQXServer();
+        && ctlClientTabPrivate::serverFolderOf(gServerPath) == serverSettings->GetQXServer();
 }
 
 // ---------------------------------------------------------------------------------------
 // Verification panel
 
-void ctlClientTab::cmdVerify_Click()
+void ctlClientTabPrivate::cmdVerify_Click()
 {
     verifying_ = true;
     ui->cmdVerify->setEnabled(false);
@@ -514,20 +553,20 @@ void ctlClientTab::cmdVerify_Click()
     bCancelVerif = false;
     quietStop_ = false;
     verifying_ = false;
-    emit verificationEnded();
+    emit q->verificationEnded();
 }
 
 void ctlClientTab::stopVerification()
 {
-    if (!verifying_)
+    if (!d->verifying_)
         return;
-    quietStop_ = true;
-    bCancelVerif = true;
-    if (waitingFor_)
-        waitingFor_->requestStop();
+    d->quietStop_ = true;
+    d->bCancelVerif = true;
+    if (d->waitingFor_)
+        d->waitingFor_->requestStop();
 }
 
-void ctlClientTab::cmdCancelVerif_Click()
+void ctlClientTabPrivate::cmdCancelVerif_Click()
 {
     // no trap: an error goes to the caller
     // While the report is being made, its style sheet and saves stop at once, not only
@@ -538,7 +577,8 @@ void ctlClientTab::cmdCancelVerif_Click()
     bCancelVerif = true;
 }
 
-void ctlClientTab::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
+// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
+void ctlClientTabPrivate::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
 {
     // Passed on to the engine, which reports it.
     qx::passOnErrors(QStringLiteral("ctlClient::objVerifyFav_PercentDone() "), [&] {
@@ -549,7 +589,7 @@ void ctlClientTab::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
     });
 }
 
-void ctlClientTab::objVerifyFav_Waiting(qx::PendingWork& work)
+void ctlClientTabPrivate::objVerifyFav_Waiting(qx::PendingWork& work)
 {
     // Passed on to the engine, which reports it.
     qx::passOnErrors(QStringLiteral("ctlClient::objVerifyFav_Waiting() "), [&] {
@@ -565,7 +605,7 @@ void ctlClientTab::objVerifyFav_Waiting(qx::PendingWork& work)
         if (bCancelVerif)
             work.requestStop();
         QEventLoop loop;
-        connect(&work, &qx::PendingWork::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&work, &qx::PendingWork::finished, &loop, &QEventLoop::quit);
         if (!work.isFinished())
             loop.exec();
     });

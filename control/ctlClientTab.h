@@ -1,25 +1,15 @@
 #pragma once
 
-#include "browse/frmServerBrowse.h"
 #include "platform/Error.h"
-#include "platform/ErrorReport.h"
 #include "platform/MessageBoxes.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
-namespace Ui {
-class ctlClientTab;
-}
-namespace qx {
-class PendingWork;
-}
-class QRadioButton;
+class ctlClientTabPrivate;
 class QShowEvent;
 
 // The "Client" tab page of the QX Administration utility: the one public control of the
@@ -46,8 +36,8 @@ public:
     ~ctlClientTab() override;
 
     // The container's ambient user mode: true when running, false in a designer.
-    void setUserMode(bool userMode) { userMode_ = userMode; }
-    bool userMode() const { return userMode_; }
+    void setUserMode(bool userMode);
+    bool userMode() const;
 
     // Stores the choice shown on the tab. Raises qx::Error (source "ctlClientTab Server_Change").
     Q_INVOKABLE void Server_Change();
@@ -69,17 +59,17 @@ public:
     // store nothing new. Raises qx::Error when the stored settings cannot be read.
     bool showsStoredChoice() const;
 
-    qx::MessageBoxes& messageBoxes() const { return boxes_; }
+    qx::MessageBoxes& messageBoxes() const;
 
     // What the last display sequence swallowed (its handling is silent): the error that
     // ended it early, or nothing when it ran to its end. The host decides what to tell.
-    const std::optional<qx::Error>& displayError() const { return displayError_; }
+    const std::optional<qx::Error>& displayError() const;
     // Shows the server selection area, as the display would have, without reading the
     // stored settings (for a host whose display ended early).
     void showDefaultArea();
 
     // A verification runs: the Verify button's handler has not returned yet.
-    bool verificationRunning() const { return verifying_; }
+    bool verificationRunning() const;
     // For a host that is closing: the running verification stops at its next entry, as
     // after Cancel verification, but without the panel's boxes (no "Verification
     // process cancelled.", no "Verification Terminated."), since nobody is left to read
@@ -101,58 +91,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Tests call the private procedures one by one through this friend.
-    friend class ClientTabProbe;
-
-    void UserControl_Initialize();
-    void UserControl_Show();
-    void cboSelArea_Click();
-
-    QString GetSystemDir();
-
-    void ServerOptionsInit();
-    QString funLoadQXServer();
-    void optButSDS_Click();
-    void optButUPS_Click();
-    void optButCD_Click();
-    void cmdServerBrowse_Click();
-
-    void cmdVerify_Click();
-    void cmdCancelVerif_Click();
-    void objVerifyFav_PercentDone(float afPercent, bool& bCancel);
-    void objVerifyFav_Waiting(qx::PendingWork& work);
-
-    // Reports into the library's error message (gErrMsg), with the tab's boxes.
-    qx::Reporter reporter() const;
-    // The option Server_Change stores for what the tab shows (None: it stores nothing).
-    ServerOption optionToStore() const;
-    // The server folder stored for a chosen folder: one chosen inside a server's Docs
-    // folder stands for the server itself.
-    static QString serverFolderOf(const QString& chosen);
-    // Chooses an area from code; the area switch runs even when the item was chosen already.
-    void selectArea(int index);
-    // Runs a handler that leaves its errors to its caller on behalf of the user: nobody
-    // above a click takes an error, so it is shown ("<number>: <description>", titled
-    // with its source) instead of escaping into the event loop.
-    void runForUser(void (ctlClientTab::*handler)());
-    // Selects an option from code; its handler runs only when it was not selected.
-    void selectOption(QRadioButton* option);
-    // The option group is one tab stop: the selected option (any of them while none is).
-    void updateOptionTabStop();
-    // The Browse button's work, with the dialog either shown or walked without a window.
-    void browseForServer(const std::function<frmServerBrowse::Result(frmServerBrowse&)>& useDialog);
-    frmServerBrowse& browseDialog();
-
-    std::unique_ptr<Ui::ctlClientTab> ui;
-    std::unique_ptr<qx::MessageBoxes> ownBoxes_;
-    qx::MessageBoxes& boxes_;
-    bool userMode_ = true;
-    // One shared browse dialog, created the first time Browse needs it.
-    std::unique_ptr<frmServerBrowse> serverBrowse_;
-    bool bCancelVerif = false;
-    std::optional<qx::Error> displayError_;
-    bool verifying_ = false;
-    bool quietStop_ = false;  // the host stops the run: the panel shows no more boxes
-    // What the run is waiting for after its walk, while it waits: a stop reaches it at once.
-    QPointer<qx::PendingWork> waitingFor_;
+    // The page's controls, state and procedures (control/ctlClientTab_p.h): a host
+    // compiles against the interface above alone.
+    friend class ctlClientTabPrivate;
+    const std::unique_ptr<ctlClientTabPrivate> d;
 };

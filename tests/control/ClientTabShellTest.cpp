@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <functional>
+#include <tuple>
 
 using namespace qx::test;
 
@@ -202,34 +203,34 @@ TEST_F(ClientTabShell, EveryDisplayResetsToTheStoredChoiceAndServerArea)
     EXPECT_EQ(callCount(QStringLiteral("ServerSettings.vGetValueName")), 2);
 }
 
-TEST_F(ClientTabShell, AreaSwitchResetsOptionsUnlessABrowseWasAccepted)
+// Whether a browse was accepted before the switch (gLocationValid); then the user's
+// unstored choice survives it.
+class AreaSwitch : public ClientTabShell, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AreaSwitch, ResetsOptionsUnlessABrowseWasAccepted)
 {
-    struct Case {
-        bool locationValid;
-        bool upsAfter;  // the user's unstored choice survives the switch
-    };
-    for (const Case c : {Case{false, false}, Case{true, true}}) {
-        SCOPED_TRACE(c.locationValid);
-        resetModGlobal();
-        storeChoice(QStringLiteral("False"));
-        shownTab();
-        option("optButUPS")->click();
-        gLocationValid = c.locationValid;
+    const bool locationValid = GetParam();
+    storeChoice(QStringLiteral("False"));
+    shownTab();
+    option("optButUPS")->click();
+    gLocationValid = locationValid;
 
-        QTest::keyClick(areaList(), Qt::Key_Down);  // the user chooses verification
-        EXPECT_EQ(areaList()->currentIndex(), 1);
-        EXPECT_TRUE(child<QWidget>("fraVerifyUserFav")->isVisible());
-        EXPECT_FALSE(child<QWidget>("fraServerSelect")->isVisible());
-        EXPECT_EQ(option("optButUPS")->isChecked(), c.upsAfter);
-        EXPECT_EQ(option("optButSDS")->isChecked(), !c.upsAfter);
+    QTest::keyClick(areaList(), Qt::Key_Down);  // the user chooses verification
+    EXPECT_EQ(areaList()->currentIndex(), 1);
+    EXPECT_TRUE(child<QWidget>("fraVerifyUserFav")->isVisible());
+    EXPECT_FALSE(child<QWidget>("fraServerSelect")->isVisible());
+    EXPECT_EQ(option("optButUPS")->isChecked(), locationValid);
+    EXPECT_EQ(option("optButSDS")->isChecked(), !locationValid);
 
-        QTest::keyClick(areaList(), Qt::Key_Up);  // and back
-        EXPECT_TRUE(child<QWidget>("fraServerSelect")->isVisible());
-        EXPECT_FALSE(child<QWidget>("fraVerifyUserFav")->isVisible());
-        EXPECT_TRUE(boxes.boxes().isEmpty());
-        tab.reset();
-    }
+    QTest::keyClick(areaList(), Qt::Key_Up);  // and back
+    EXPECT_TRUE(child<QWidget>("fraServerSelect")->isVisible());
+    EXPECT_FALSE(child<QWidget>("fraVerifyUserFav")->isVisible());
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ClientTabShell, AreaSwitch, ::testing::Bool(), [](const auto& test) {
+    return std::string(test.param ? "AfterAnAcceptedBrowse" : "WithoutAnAcceptedBrowse");
+});
 
 TEST_F(ClientTabShell, DisplayWithoutFavoritesFolderIsSilent)
 {
@@ -270,10 +271,31 @@ TEST_F(ClientTabShell, FailuresOfTheDisplayEndItSilentlyAtTheFailingStep)
     EXPECT_FALSE(option("optButSDS")->isChecked());
 }
 
+struct SwallowedCase {
+    const char* name;
+    std::function<void(FakeSuiteState&)> fail;
+    const char* where;
+    bool swallowedByDisplay;
+};
+
+const SwallowedCase kSwallowed[] = {
+    {"DisplaySilent",
+     [](FakeSuiteState& s) { s.failCreate[QStringLiteral("FavoritesFolder")] = qx::err::CannotCreateObject; },
+     "ctlClientTab UserControl_Show swallowed error 429", true},
+    {"SystemDirectoryIgnored",
+     [](FakeSuiteState&) {
+         qx::suite::factory().systemDirectory = []() -> QString { throw qx::classicError(qx::err::DeviceIOError); };
+     },
+     "ctlClientTab GetSystemDir swallowed error 57", false},
+};
+
+// A swallowing handler, and whether the logging rules turn qx.swallowed on.
+class SwallowedErrors : public ClientTabShell, public ::testing::WithParamInterface<std::tuple<SwallowedCase, bool>> {};
+
 // Silent and ignoring handlers leave a trace: the tab keeps what its display swallowed
 // for its host, and each swallowed error is one debug line of the category qx.swallowed,
 // which is off unless the logging rules turn it on.
-TEST_F(ClientTabShell, SwallowedErrorsAreKeptAndLoggedToAnOffByDefaultCategory)
+TEST_P(SwallowedErrors, AreKeptAndLoggedToAnOffByDefaultCategory)
 {
     static QStringList lines;
     struct Capture {
@@ -287,53 +309,36 @@ TEST_F(ClientTabShell, SwallowedErrorsAreKeptAndLoggedToAnOffByDefaultCategory)
             QLoggingCategory::setFilterRules(QString());
         }
     };
-    struct Case {
-        const char* name;
-        std::function<void(FakeSuiteState&)> fail;
-        const char* where;
-        bool swallowedByDisplay;
-    };
-    const QList<Case> cases = {
-        {"the display (silent)",
-         [](FakeSuiteState& s) { s.failCreate[QStringLiteral("FavoritesFolder")] = qx::err::CannotCreateObject; },
-         "ctlClientTab UserControl_Show swallowed error 429", true},
-        {"the system directory (ignored)",
-         [](FakeSuiteState&) {
-             qx::suite::factory().systemDirectory = []() -> QString { throw qx::classicError(qx::err::DeviceIOError); };
-         },
-         "ctlClientTab GetSystemDir swallowed error 57", false},
-    };
-    for (const bool enabled : {false, true}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (enabled ? ", logging on" : ", logging off"));
-            Capture capture;
-            lines.clear();
-            QLoggingCategory::setFilterRules(enabled ? QStringLiteral("qx.swallowed.debug=true") : QString());
-            resetModGlobal();
-            qx::suite::ScopedFactory fresh{fakeFactory(state)};
-            storeChoice(QString());  // a first run asks for the install type
-            c.fail(*state);
-            shownTab();
-            EXPECT_EQ(tab->displayError().has_value(), c.swallowedByDisplay);
-            if (c.swallowedByDisplay) {
-                EXPECT_EQ(tab->displayError()->number(), qx::err::CannotCreateObject);
-            }
-            QStringList matching;
-            for (const QString& line : lines) {
-                if (line.startsWith(QLatin1String("qx.swallowed: ")))
-                    matching << line;
-            }
-            if (enabled) {
-                ASSERT_FALSE(matching.isEmpty());
-                EXPECT_TRUE(matching.first().contains(QLatin1String(c.where))) << matching.first().toStdString();
-            } else {
-                EXPECT_TRUE(matching.isEmpty()) << matching.join(QLatin1Char('\n')).toStdString();
-            }
-            tab.reset();
-            state->failCreate.clear();
-        }
+    const auto& [c, enabled] = GetParam();
+    Capture capture;
+    lines.clear();
+    QLoggingCategory::setFilterRules(enabled ? QStringLiteral("qx.swallowed.debug=true") : QString());
+    storeChoice(QString());  // a first run asks for the install type
+    c.fail(*state);
+    shownTab();
+    EXPECT_EQ(tab->displayError().has_value(), c.swallowedByDisplay);
+    if (c.swallowedByDisplay) {
+        EXPECT_EQ(tab->displayError()->number(), qx::err::CannotCreateObject);
     }
+    QStringList matching;
+    for (const QString& line : lines) {
+        if (line.startsWith(QLatin1String("qx.swallowed: ")))
+            matching << line;
+    }
+    if (enabled) {
+        ASSERT_FALSE(matching.isEmpty());
+        EXPECT_TRUE(matching.first().contains(QLatin1String(c.where))) << matching.first().toStdString();
+    } else {
+        EXPECT_TRUE(matching.isEmpty()) << matching.join(QLatin1Char('\n')).toStdString();
+    }
+    tab.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(ClientTabShell, SwallowedErrors,
+                         ::testing::Combine(::testing::ValuesIn(kSwallowed), ::testing::Bool()), [](const auto& test) {
+                             return std::string(std::get<0>(test.param).name)
+                                 + (std::get<1>(test.param) ? "_LoggingOn" : "_LoggingOff");
+                         });
 
 TEST_F(ClientTabShell, HandlerFailureIsReportedWithTextNumberAndDescription)
 {
@@ -358,7 +363,7 @@ TEST_F(ClientTabShell, AreaSwitchPassesErrorsOnUnderItsOwnSource)
     areaList()->setCurrentIndex(1);
     state->failCreate[QStringLiteral("SettingsStore")] = qx::err::CannotCreateObject;
     try {
-        ClientTabProbe::cboSelArea_Click(*tab);
+        ctlClientTabPrivate::of(*tab).cboSelArea_Click();
         ADD_FAILURE() << "no error passed on";
     } catch (const qx::Error& e) {
         EXPECT_EQ(e.number(), 429);

@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(InstallType, InstallFailure, ::testing::ValuesIn(kFailu
 TEST_F(InstallType, SystemDirectoryEndsWithOneSeparator)
 {
     makeTab();
-    EXPECT_EQ(ClientTabProbe::GetSystemDir(*tab), systemDir.path());
+    EXPECT_EQ(ctlClientTabPrivate::of(*tab).GetSystemDir(), systemDir.path());
     state->systemDirectory = QStringLiteral("/opt/corvane/system");
-    EXPECT_EQ(ClientTabProbe::GetSystemDir(*tab), QStringLiteral("/opt/corvane/system/"));
+    EXPECT_EQ(ctlClientTabPrivate::of(*tab).GetSystemDir(), QStringLiteral("/opt/corvane/system/"));
 }
 
 }  // namespace

@@ -72,35 +72,42 @@ TEST_P(FirstRun, FollowsTheInstallType)
 INSTANTIATE_TEST_SUITE_P(ServerSelection, FirstRun, ::testing::ValuesIn(kFirstRuns),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(ServerSelection, StoredSettingsSelectTheOption)
+struct StoredChoiceCase {
+    const char* name;
+    const char* userServer;
+    const char* useType;
+    const char* option;
+    bool browse;
+};
+
+const StoredChoiceCase kStoredChoices[] = {
+    {"FalseWithCd", "False", "CD", "system default", false},
+    {"FalseUpperCase", "FALSE", "", "system default", false},
+    {"TrueWithClient", "True", "Client", "user preferred", true},
+    {"TrueUpperCaseWithFull", "TRUE", "Full", "user preferred", true},
+    {"TrueLowerCase", "true", "", "user preferred", true},
+    {"NeitherTrueNorFalse", "maybe", "CD", "system default", false},
+};
+
+class StoredSettings : public ServerSelection, public ::testing::WithParamInterface<StoredChoiceCase> {};
+
+TEST_P(StoredSettings, SelectTheOption)
 {
-    struct Case {
-        const char* userServer;
-        const char* useType;
-        const char* option;
-        bool browse;
-    };
-    const Case cases[] = {
-        {"False", "CD", "system default", false},   {"FALSE", "", "system default", false},
-        {"True", "Client", "user preferred", true}, {"TRUE", "Full", "user preferred", true},
-        {"true", "", "user preferred", true},       {"maybe", "CD", "system default", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.userServer);
-        storeChoice(QString::fromUtf8(c.userServer), QString::fromUtf8(c.useType));
-        state->calls.clear();
-        shownTab();
-        EXPECT_EQ(checkedOption(), QString::fromUtf8(c.option));
-        EXPECT_EQ(browseEnabled(), c.browse);
-        // Stored values are only read.
-        EXPECT_EQ(state->userServer(), QString::fromUtf8(c.userServer));
-        EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
-        EXPECT_FALSE(state->calls.contains(QStringLiteral("ServerSettings.SetValueName")));
-        EXPECT_FALSE(state->calls.contains(QStringLiteral("SettingsStore.setUseType")));
-        EXPECT_TRUE(boxes.boxes().isEmpty());
-        tab.reset();
-    }
+    const StoredChoiceCase& c = GetParam();
+    storeChoice(QString::fromUtf8(c.userServer), QString::fromUtf8(c.useType));
+    shownTab();
+    EXPECT_EQ(checkedOption(), QString::fromUtf8(c.option));
+    EXPECT_EQ(browseEnabled(), c.browse);
+    // Stored values are only read.
+    EXPECT_EQ(state->userServer(), QString::fromUtf8(c.userServer));
+    EXPECT_EQ(state->useType, QString::fromUtf8(c.useType));
+    EXPECT_FALSE(state->calls.contains(QStringLiteral("ServerSettings.SetValueName")));
+    EXPECT_FALSE(state->calls.contains(QStringLiteral("SettingsStore.setUseType")));
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, StoredSettings, ::testing::ValuesIn(kStoredChoices),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, StoredCdWithoutServerCdWarnsOnceAndKeepsTheCdOption)
 {
@@ -147,28 +154,38 @@ TEST_F(ServerSelection, CdSearchFindsTheFirstDriveHoldingBothServerFiles)
     EXPECT_EQ(callCount(QStringLiteral("SystemInfo.GetDriveTypeForName")), 5);  // A to E
 }
 
-TEST_F(ServerSelection, SystemDefaultRaisesTheEventOnlyWhenTheStoredServerDiffers)
+struct SystemDefaultCase {
+    const char* name;
+    const char* stored;  // the stored current server
+    int events;
+};
+
+const SystemDefaultCase kSystemDefaultCases[] = {
+    {"StoredIsTheDefault", "/srv/corvane/", 0},
+    {"StoredIsTheDefaultInOtherCase", "/SRV/Corvane/", 0},
+    {"StoredIsAnother", "/srv/other/", 1},
+    {"NoneStored", "", 1},
+};
+
+class SystemDefault : public ServerSelection, public ::testing::WithParamInterface<SystemDefaultCase> {};
+
+TEST_P(SystemDefault, RaisesTheEventOnlyWhenTheStoredServerDiffers)
 {
-    struct Case {
-        const char* stored;
-        int events;
-    };
-    for (const Case c : {Case{"/srv/corvane/", 0}, Case{"/SRV/Corvane/", 0}, Case{"/srv/other/", 1}, Case{"", 1}}) {
-        SCOPED_TRACE(c.stored);
-        resetModGlobal();
-        storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
-        state->currentServer = QString::fromUtf8(c.stored);
-        shownTab();
-        serverChanges = 0;
-        option("optButSDS")->click();
-        EXPECT_EQ(serverChanges, c.events);
-        EXPECT_EQ(gServerPath, kDefault);
-        EXPECT_FALSE(gUseUserServer);
-        EXPECT_EQ(labelText("lblServerPath"), kDefault);
-        EXPECT_FALSE(browseEnabled());
-        tab.reset();
-    }
+    const SystemDefaultCase& c = GetParam();
+    storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+    state->currentServer = QString::fromUtf8(c.stored);
+    shownTab();
+    serverChanges = 0;
+    option("optButSDS")->click();
+    EXPECT_EQ(serverChanges, c.events);
+    EXPECT_EQ(gServerPath, kDefault);
+    EXPECT_FALSE(gUseUserServer);
+    EXPECT_EQ(labelText("lblServerPath"), kDefault);
+    EXPECT_FALSE(browseEnabled());
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, SystemDefault, ::testing::ValuesIn(kSystemDefaultCases),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, AUserClickOnTheSelectedOptionRunsNothing)
 {
@@ -236,32 +253,38 @@ TEST_P(ServerChangeStores, TheChoiceShownOnTheTab)
 INSTANTIATE_TEST_SUITE_P(ServerSelection, ServerChangeStores, ::testing::ValuesIn(kStoreCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(ServerSelection, ServerChangeCutsThePathAtTheFirstDocs)
+struct DocsCutCase {
+    const char* name;
+    const char* chosen;
+    const char* stored;
+};
+
+const DocsCutCase kDocsCuts[] = {
+    {"NetworkShareDocs", "\\\\host\\DXR_Server\\Docs", "\\\\host\\DXR_Server\\"},
+    {"FolderDocs", "/mnt/DXR_Server/Docs", "/mnt/DXR_Server/"},
+    {"DocsInsideAName", "/mnt/MyDocs/DXR_Server/Docs/", "/mnt/My"},
+    {"LowerCaseDocsKept", "/mnt/docs/DXR_Server/", "/mnt/docs/DXR_Server/"},
+    {"NoDocs", "/mnt/DXR_Server/", "/mnt/DXR_Server/"},
+};
+
+class ServerChangeCuts : public ServerSelection, public ::testing::WithParamInterface<DocsCutCase> {};
+
+TEST_P(ServerChangeCuts, ThePathAtTheFirstDocs)
 {
-    struct Case {
-        const char* chosen;
-        const char* stored;
-    };
-    const Case cases[] = {
-        {"\\\\host\\DXR_Server\\Docs", "\\\\host\\DXR_Server\\"},
-        {"/mnt/DXR_Server/Docs", "/mnt/DXR_Server/"},
-        {"/mnt/MyDocs/DXR_Server/Docs/", "/mnt/My"},
-        {"/mnt/docs/DXR_Server/", "/mnt/docs/DXR_Server/"},
-        {"/mnt/DXR_Server/", "/mnt/DXR_Server/"},
-    };
+    const DocsCutCase& c = GetParam();
     storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
     shownTab();
     ASSERT_EQ(checkedOption(), QStringLiteral("user preferred"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.chosen);
-        gServerPath = QString::fromUtf8(c.chosen);
-        gUseUserServer = true;
-        tab->Server_Change();
-        EXPECT_EQ(gServerPath, QString::fromUtf8(c.stored));
-        EXPECT_EQ(state->currentServer, QString::fromUtf8(c.stored));
-        EXPECT_EQ(labelText("lblServerPath"), QString::fromUtf8(c.stored));
-    }
+    gServerPath = QString::fromUtf8(c.chosen);
+    gUseUserServer = true;
+    tab->Server_Change();
+    EXPECT_EQ(gServerPath, QString::fromUtf8(c.stored));
+    EXPECT_EQ(state->currentServer, QString::fromUtf8(c.stored));
+    EXPECT_EQ(labelText("lblServerPath"), QString::fromUtf8(c.stored));
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, ServerChangeCuts, ::testing::ValuesIn(kDocsCuts),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, CdThenUserPreferredWithoutBrowsingStoresTheCdFolderAsClient)
 {
@@ -319,7 +342,10 @@ TEST_P(HandlerFailure, IsReportedWithItsIdAndTitle)
 INSTANTIATE_TEST_SUITE_P(ServerSelection, HandlerFailure, ::testing::ValuesIn(kHandlerFailures),
                          [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(ServerSelection, ServerOptionsInitAndServerChangePassErrorsOn)
+// The component whose creation fails.
+class ServerOptionsInitAndServerChange : public ServerSelection, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ServerOptionsInitAndServerChange, PassErrorsOn)
 {
     storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
     shownTab();
@@ -333,16 +359,16 @@ TEST_F(ServerSelection, ServerOptionsInitAndServerChangePassErrorsOn)
             EXPECT_EQ(e.source(), QString::fromUtf8(source));
         }
     };
-    for (const char* failing : {"SettingsStore", "ServerSettings"}) {
-        SCOPED_TRACE(failing);
-        state->failCreate.clear();
-        state->failCreate[QString::fromUtf8(failing)] = qx::err::CannotCreateObject;
-        boxes.clear();
-        expectPassedOn([&] { ClientTabProbe::ServerOptionsInit(*tab); }, "ctlClient ServerOptionsInit");
-        expectPassedOn([&] { tab->Server_Change(); }, "ctlClientTab Server_Change");
-        EXPECT_TRUE(boxes.boxes().isEmpty());
-    }
+    state->failCreate[QString::fromUtf8(GetParam())] = qx::err::CannotCreateObject;
+    boxes.clear();
+    expectPassedOn([&] { ctlClientTabPrivate::of(*tab).ServerOptionsInit(); }, "ctlClient ServerOptionsInit");
+    expectPassedOn([&] { tab->Server_Change(); }, "ctlClientTab Server_Change");
+    EXPECT_TRUE(boxes.boxes().isEmpty());
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, ServerOptionsInitAndServerChange,
+                         ::testing::Values("SettingsStore", "ServerSettings"),
+                         [](const auto& test) { return std::string(test.param); });
 
 TEST_F(ServerSelection, FailingServerChangeKeepsWhatItStoredBeforeTheFailure)
 {
@@ -358,60 +384,58 @@ TEST_F(ServerSelection, FailingServerChangeKeepsWhatItStoredBeforeTheFailure)
     EXPECT_EQ(state->userServer(), QStringLiteral("False"));
 }
 
-TEST_F(ServerSelection, OnServerChangeComesAtItsMomentInEachHandler)
+struct MomentCase {
+    const char* name;
+    const char* option;      // the option clicked; none: a server folder browsed to
+    const char* label;       // the path shown at the event; none: the stored server still
+    const char* serverPath;  // gServerPath at the event; none: the folder browsed to
+    bool useUserServer;
+    bool browse;  // Browse enabled at the event
+};
+
+const MomentCase kMoments[] = {
+    // after the path and the flag are set, before Browse is disabled
+    {"SystemDefault", "optButSDS", "/srv/corvane/", "/srv/corvane/", false, true},
+    // last of all
+    {"Cd", "optButCD", "D:\\Corvane\\QX_Server\\", "D:\\Corvane\\QX_Server\\", true, false},
+    // after the flag is set, before the path is shown
+    {"Browse", nullptr, nullptr, nullptr, true, true},
+};
+
+class ServerChangeEvent : public ServerSelection, public ::testing::WithParamInterface<MomentCase> {};
+
+TEST_P(ServerChangeEvent, ComesAtItsMomentInItsHandler)
 {
+    const MomentCase& c = GetParam();
+    TempDir folders;
+    folders.write(QStringLiteral("srv/qx_selection.xml"), "<x/>");
+    const QString stored = state->currentServer;
+    addDrive(QLatin1Char('D'), kCdType, true);
+    storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
+    shownTab();
     struct Seen {
         QString label;
         QString serverPath;
         bool useUserServer;
         bool browse;
     };
-    struct Case {
-        const char* name;
-        std::function<void()> choose;
-        std::function<Seen()> expected;
-    };
-    TempDir folders;
-    folders.write(QStringLiteral("srv/qx_selection.xml"), "<x/>");
-    const QString stored = state->currentServer;
-    const Case cases[] = {
-        // after the path and the flag are set, before Browse is disabled
-        {"system default", [&] { option("optButSDS")->click(); },
-         [&] {
-             return Seen{kDefault, kDefault, false, true};
-         }},
-        // last of all
-        {"CD", [&] { option("optButCD")->click(); },
-         [&] {
-             const QString cd = QStringLiteral("D:\\Corvane\\QX_Server\\");
-             return Seen{cd, cd, true, false};
-         }},
-        // after the flag is set, before the path is shown
-        {"browse", [&] { tab->chooseUserServer(folders.file(QStringLiteral("srv"))); },
-         [&] {
-             return Seen{stored, gServerPath, true, true};
-         }},
-    };
-    addDrive(QLatin1Char('D'), kCdType, true);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        resetModGlobal();
-        storeChoice(QStringLiteral("True"), QStringLiteral("Client"));
-        shownTab();
-        std::optional<Seen> seen;
-        QObject::connect(tab.get(), &ctlClientTab::OnServerChange, tab.get(), [&] {
-            seen = Seen{labelText("lblServerPath"), gServerPath, gUseUserServer, browseEnabled()};
-        });
-        c.choose();
-        ASSERT_TRUE(seen.has_value());
-        const Seen expected = c.expected();
-        EXPECT_EQ(seen->label, expected.label);
-        EXPECT_EQ(seen->serverPath, expected.serverPath);
-        EXPECT_EQ(seen->useUserServer, expected.useUserServer);
-        EXPECT_EQ(seen->browse, expected.browse);
-        tab.reset();
-    }
+    std::optional<Seen> seen;
+    QObject::connect(tab.get(), &ctlClientTab::OnServerChange, tab.get(), [&] {
+        seen = Seen{labelText("lblServerPath"), gServerPath, gUseUserServer, browseEnabled()};
+    });
+    if (c.option)
+        option(c.option)->click();
+    else
+        tab->chooseUserServer(folders.file(QStringLiteral("srv")));
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->label, c.label ? QString::fromUtf8(c.label) : stored);
+    EXPECT_EQ(seen->serverPath, c.serverPath ? QString::fromUtf8(c.serverPath) : gServerPath);
+    EXPECT_EQ(seen->useUserServer, c.useUserServer);
+    EXPECT_EQ(seen->browse, c.browse);
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerSelection, ServerChangeEvent, ::testing::ValuesIn(kMoments),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ServerSelection, CommandLineChoicesShareTheHandlers)
 {

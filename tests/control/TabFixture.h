@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/ctlClientTab.h"
+#include "control/ctlClientTab_p.h"
 #include "control/modGlobal.h"
 #include "support/FakeSuite.h"
 #include "support/ScriptedMessageBoxes.h"
@@ -15,19 +16,6 @@
 #include <QRadioButton>
 
 #include <memory>
-
-// Calls the tab's private procedures one at a time.
-class ClientTabProbe {
-public:
-    static void ServerOptionsInit(ctlClientTab& tab) { tab.ServerOptionsInit(); }
-    static QString funLoadQXServer(ctlClientTab& tab) { return tab.funLoadQXServer(); }
-    static QString GetSystemDir(ctlClientTab& tab) { return tab.GetSystemDir(); }
-    static void cboSelArea_Click(ctlClientTab& tab) { tab.cboSelArea_Click(); }
-    static void objVerifyFav_PercentDone(ctlClientTab& tab, float percent, bool& cancel)
-    {
-        tab.objVerifyFav_PercentDone(percent, cancel);
-    }
-};
 
 namespace qx::test {
 

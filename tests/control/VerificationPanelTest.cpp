@@ -82,86 +82,89 @@ protected:
     QList<int> barValues;
 };
 
-TEST_F(VerificationPanel, RunsShowTheProgressAndEndIdle)
+struct RunCase {
+    const char* name;
+    int links;  // -1: no favourites file
+    QList<int> values;
+    QStringList boxTexts;
+};
+
+const RunCase kRuns[] = {
+    {"NoFavoritesFile", -1, {}, {kNoFavorites, kTerminated}},
+    {"NoEntries", 0, {}, {kNoFavorites, kTerminated}},
+    {"FourEntries", 4, {25, 50, 75, 100, 0}, {}},
+    {"ThreeEntries", 3, {33, 67, 100, 0}, {}},
+};
+
+class VerificationRuns : public VerificationPanel, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(VerificationRuns, ShowTheProgressAndEndIdle)
 {
-    struct Case {
-        const char* name;
-        int links;  // -1: no favourites file
-        QList<int> values;
-        QStringList boxTexts;
-    };
-    const Case cases[] = {
-        {"no favourites file", -1, {}, {kNoFavorites, kTerminated}},
-        {"no entries", 0, {}, {kNoFavorites, kTerminated}},
-        {"four entries", 4, {25, 50, 75, 100, 0}, {}},
-        {"three entries", 3, {33, 67, 100, 0}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QFile::remove(files.file(QStringLiteral("fav/QX_TOC.xml")));
-        if (c.links >= 0)
-            writeFavorites(c.links);
-        boxes.clear();
-        barValues.clear();
-        openPanel();
+    const RunCase& c = GetParam();
+    if (c.links >= 0)
+        writeFavorites(c.links);
+    openPanel();
 
-        verifyButton()->click();
-        EXPECT_EQ(barValues, c.values);
-        expectIdle();
-        if (c.boxTexts.isEmpty()) {
-            // A produced report ends with the engine's own question; the panel adds nothing.
-            ASSERT_FALSE(boxes.boxes().isEmpty());
-            EXPECT_EQ(boxes.boxes().last().title, QStringLiteral("User Favorites Verification"));
-            EXPECT_EQ(boxes.boxes().last().buttons, qx::BoxButtons::YesNo);
-            EXPECT_FALSE(boxTexts().contains(kTerminated));
-        } else {
-            EXPECT_EQ(boxTexts(), c.boxTexts);
-            EXPECT_EQ(boxes.boxes().last().title, QStringLiteral("DE_VERArivurERE"));
-            EXPECT_EQ(boxes.boxes().last().icon, qx::BoxIcon::Information);
-        }
-        tab.reset();
-    }
-}
-
-TEST_F(VerificationPanel, CancelStopsTheRunAfterTheCurrentEntry)
-{
-    struct Case {
-        const char* name;
-        int cancelAt;
-        QList<int> values;
-    };
-    const Case cases[] = {
-        {"during the second entry", 50, {25, 50, 0}},
-        {"during the last entry", 100, {25, 50, 75, 100, 0}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        writeFavorites(4);
-        boxes.clear();
-        barValues.clear();
-        openPanel();
-        const auto userCancels = cancelWhenBarReaches(c.cancelAt);
-
-        verifyButton()->click();
-        EXPECT_EQ(barValues, c.values);
-        EXPECT_EQ(boxTexts(), QStringList({kCancelled, kTerminated}));
-        for (const auto& box : boxes.boxes()) {
-            EXPECT_EQ(box.title, QStringLiteral("DE_VERArivurERE"));
-            EXPECT_EQ(box.icon, qx::BoxIcon::Information);
-            EXPECT_EQ(box.buttons, qx::BoxButtons::Ok);
-        }
-        expectIdle();
-
-        // The cancel request ended with its run: the next one runs to its end.
-        QObject::disconnect(userCancels);
-        boxes.clear();
-        barValues.clear();
-        verifyButton()->click();
-        EXPECT_EQ(barValues, QList<int>({25, 50, 75, 100, 0}));
+    verifyButton()->click();
+    EXPECT_EQ(barValues, c.values);
+    expectIdle();
+    if (c.boxTexts.isEmpty()) {
+        // A produced report ends with the engine's own question; the panel adds nothing.
+        ASSERT_FALSE(boxes.boxes().isEmpty());
+        EXPECT_EQ(boxes.boxes().last().title, QStringLiteral("User Favorites Verification"));
+        EXPECT_EQ(boxes.boxes().last().buttons, qx::BoxButtons::YesNo);
         EXPECT_FALSE(boxTexts().contains(kTerminated));
-        tab.reset();
+    } else {
+        EXPECT_EQ(boxTexts(), c.boxTexts);
+        EXPECT_EQ(boxes.boxes().last().title, QStringLiteral("DE_VERArivurERE"));
+        EXPECT_EQ(boxes.boxes().last().icon, qx::BoxIcon::Information);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(VerificationPanel, VerificationRuns, ::testing::ValuesIn(kRuns),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+struct CancelCase {
+    const char* name;
+    int cancelAt;
+    QList<int> values;
+};
+
+const CancelCase kCancels[] = {
+    {"DuringTheSecondEntry", 50, {25, 50, 0}},
+    {"DuringTheLastEntry", 100, {25, 50, 75, 100, 0}},
+};
+
+class CancelVerification : public VerificationPanel, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelVerification, StopsTheRunAfterTheCurrentEntry)
+{
+    const CancelCase& c = GetParam();
+    writeFavorites(4);
+    openPanel();
+    const auto userCancels = cancelWhenBarReaches(c.cancelAt);
+
+    verifyButton()->click();
+    EXPECT_EQ(barValues, c.values);
+    EXPECT_EQ(boxTexts(), QStringList({kCancelled, kTerminated}));
+    for (const auto& box : boxes.boxes()) {
+        EXPECT_EQ(box.title, QStringLiteral("DE_VERArivurERE"));
+        EXPECT_EQ(box.icon, qx::BoxIcon::Information);
+        EXPECT_EQ(box.buttons, qx::BoxButtons::Ok);
+    }
+    expectIdle();
+
+    // The cancel request ended with its run: the next one runs to its end.
+    QObject::disconnect(userCancels);
+    boxes.clear();
+    barValues.clear();
+    verifyButton()->click();
+    EXPECT_EQ(barValues, QList<int>({25, 50, 75, 100, 0}));
+    EXPECT_FALSE(boxTexts().contains(kTerminated));
+}
+
+INSTANTIATE_TEST_SUITE_P(VerificationPanel, CancelVerification, ::testing::ValuesIn(kCancels),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // An error trapped in the Verify button's handler is reported with 1022, and the panel
 // goes back to idle (the classic panel left Verify disabled for the life of the page):
@@ -195,7 +198,7 @@ TEST_F(VerificationPanel, AnErrorTrappedByVerifyIsReportedAndThePanelIsIdleAgain
     EXPECT_EQ(gErrMsg, report.text);
     expectIdle();
     bool cancel = true;
-    ClientTabProbe::objVerifyFav_PercentDone(*tab, 0.0f, cancel);
+    ctlClientTabPrivate::of(*tab).objVerifyFav_PercentDone(0.0f, cancel);
     EXPECT_FALSE(cancel) << "the cancel request outlived its run";
 
     // Verify works again: the next run goes to its end.
@@ -240,7 +243,7 @@ TEST_F(VerificationPanel, ProgressHandlerHandsBackTheCancelRequest)
 {
     openPanel();
     bool cancel = true;
-    ClientTabProbe::objVerifyFav_PercentDone(*tab, 12.5f, cancel);
+    ctlClientTabPrivate::of(*tab).objVerifyFav_PercentDone(12.5f, cancel);
     EXPECT_FALSE(cancel);
     EXPECT_EQ(bar()->value(), 13);
 }

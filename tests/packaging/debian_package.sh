@@ -98,6 +98,9 @@ cmake_dir=$(grep -Eo '\./usr/lib/([^/]+/)?cmake/QX_DIDuroraRAD/' "$scratch/devel
 [ -n "$cmake_dir" ] || fail "qx-admin-dev lacks the CMake package QX_DIDuroraRAD"
 lib_dir=${cmake_dir#./usr/}
 lib_dir=${lib_dir%cmake/QX_DIDuroraRAD/}
+mapfile -t headers < <(grep -Eo ' \./usr/include/.*[^/]$' "$scratch/development.list" \
+    | sed 's|^ \./usr/include/\(qx-admin/\)\{0,1\}||')
+expect_headers "qx-admin-dev" "${headers[@]}"
 holds "$development" "$scratch/development.list" include/qx-admin/control/ctlClientTab.h \
     include/qx-admin/platform/Error.h "${lib_dir}libQX_DIDuroraRAD.a" "${lib_dir}qx-admin/libqx_platform.a" \
     "${lib_dir}cmake/QX_DIDuroraRAD/QX_DIDuroraRADConfig.cmake" \

@@ -20,10 +20,11 @@ usr=$scratch/root/usr
 
 for file in bin/qx-admin share/applications/qx-admin.desktop \
             share/icons/hicolor/scalable/apps/qx-admin.svg share/man/man1/qx-admin.1.gz \
-            share/qx-admin/sample/favorites/QX_TOC.xml share/qx-admin/sample/client/bin/StartApp.exe \
-            include/qx-admin/control/ctlClientTab.h; do
+            share/qx-admin/sample/favorites/QX_TOC.xml share/qx-admin/sample/client/bin/StartApp.exe; do
     [ -f "$usr/$file" ] || fail "not installed: $file"
 done
+mapfile -t headers < <(cd "$usr/include" 2>/dev/null && find . ! -type d -printf '%P\n' | sed 's|^qx-admin/||')
+expect_headers "the installed tree" "${headers[@]}"
 [ -x "$usr/share/qx-admin/sample/client/bin/StartApp.exe" ] || fail "the sample viewer lost its execute bit"
 config=$(find "$usr" -name QX_DIDuroraRADConfig.cmake)
 [ -n "$config" ] || fail "no CMake package QX_DIDuroraRAD installed"

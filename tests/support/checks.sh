@@ -13,3 +13,15 @@ fail() {
 require() {
     command -v "$1" >/dev/null || { echo "SKIP: $1 is not installed (package $2)"; exit 77; }
 }
+# The headers installed for host programs (below include/qx-admin): the tab's and those of
+# what its public functions name. Whatever else is installed leaks the library's inside.
+qx_installed_headers=(control/ctlClientTab.h platform/Error.h platform/MessageBoxes.h)
+# expect_headers WHAT FILE...: the files given are the installed headers, no more, no fewer.
+expect_headers() {
+    local what=$1
+    shift
+    local found expected
+    found=$(printf '%s ' "$@" | tr ' ' '\n' | sort | xargs)
+    expected=$(printf '%s\n' "${qx_installed_headers[@]}" | sort | xargs)
+    [ "$found" = "$expected" ] || fail "$what: headers installed: '$found'; expected: '$expected'"
+}

@@ -124,7 +124,6 @@ qx::Reporter ctlClientTabPrivate::reporter() const
 // ---------------------------------------------------------------------------------------
 // Creation, display and the area switch
 
-// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::UserControl_Initialize()
 {
     // Captions after the failing one keep their design-time text.
@@ -284,7 +283,6 @@ void ctlClientTabPrivate::selectOption(QRadioButton* option)
         option->setChecked(true);
 }
 
-// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::updateOptionTabStop()
 {
     // Tab reaches the group at its selected option and leaves it at the next control; the
@@ -329,7 +327,6 @@ void ctlClientTabPrivate::ServerOptionsInit()
     });
 }
 
-// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::optButSDS_Click()
 {
     qx::reportErrors(reporter().withText(1002, QStringLiteral("ctlClientTab optButSDS_Click")), [&] {
@@ -344,7 +341,6 @@ void ctlClientTabPrivate::optButSDS_Click()
     });
 }
 
-// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::optButUPS_Click()
 {
     // The path stays as it is until a location is browsed to.
@@ -577,7 +573,6 @@ void ctlClientTabPrivate::cmdCancelVerif_Click()
     bCancelVerif = true;
 }
 
-// NOLINTNEXTLINE(readability-make-member-function-const): the page's controls are the tab's state
 void ctlClientTabPrivate::objVerifyFav_PercentDone(float afPercent, bool& bCancel)
 {
     // Passed on to the engine, which reports it.

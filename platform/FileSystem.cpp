@@ -90,8 +90,9 @@ QString parentOf(const QString& hostPath)
 
 bool nothingAt(const QString& hostPath)
 {
-    struct stat st {};
-    return ::stat(QFile::encodeName(hostPath).constData(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    bool missing = false;
+    typeAt(hostPath, &missing);
+    return missing;
 }
 
 FileSystem::FileSystem(DriveTable drives, qint64 readLimit)

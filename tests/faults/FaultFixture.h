@@ -168,7 +168,7 @@ protected:
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(scratch.path());
-        process.start(QStringLiteral(QX_ADMIN), {QStringLiteral("verify"), QStringLiteral("--json")});
+        process.start(QStringLiteral(QX_ADMIN), command);
         RunResult run;
         if (!process.waitForFinished(120000)) {
             process.kill();
@@ -319,6 +319,7 @@ protected:
     // The runs' file system takes no unnamed file (as NFS, SMB and most FUSE ones): saves
     // write under hidden names.
     bool withoutUnnamedFiles = false;
+    QStringList command{QStringLiteral("verify"), QStringLiteral("--json")};  // what verify() runs
     qx::test::TempDir scratch;
     QString shipped = scratch.file(QStringLiteral("shipped/"));
     QString root = scratch.file(QStringLiteral("run/"));

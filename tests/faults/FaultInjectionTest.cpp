@@ -77,5 +77,25 @@ TEST_F(FaultInjectionTest, ALaterRunStaysSoundWhicheverCallFails)
     strikeEveryKind(later);
 }
 
+// Storing a server choice rewrites the settings file: a look at it that fails must not
+// be taken for a file that is not there, which would write the new values alone.
+TEST_F(FaultInjectionTest, StoringAServerChoiceKeepsEverySettingWhicheverLookFails)
+{
+    copyTree(shipped, root);
+    const Before was = before();
+    command = {QStringLiteral("server"), QStringLiteral("default")};
+    const RunResult clean = verify();
+    ASSERT_EQ(clean.exitCode, 0) << clean.errors.toStdString();
+    for (long at = 1; at <= clean.counts.at(QStringLiteral("stat")); ++at) {
+        SCOPED_TRACE(QStringLiteral("stat number %1 fails").arg(at).toStdString());
+        copyTree(shipped, root);
+        const RunResult run = verify(QStringLiteral("stat"), at);
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << run.errors.toStdString();
+        expectFavouritesKept(was);
+        if (HasFailure())
+            return;
+    }
+}
+
 }  // namespace
 }  // namespace qx::test

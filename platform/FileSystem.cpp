@@ -128,10 +128,30 @@ QString FileSystem::mapped(const QString& path) const
 
 FileSystem::Entry FileSystem::find(const QString& path) const
 {
+    return find(path, false);
+}
+
+FileSystem::Entry FileSystem::findFromListings(const QString& path) const
+{
+    return find(path, true);
+}
+
+FileSystem::Entry FileSystem::find(const QString& path, bool fromListings) const
+{
     Entry entry;
     entry.hostPath = mapped(path);
     if (entry.hostPath.startsWith(kNowhere)) {
         entry.shownPath = path;
+        return entry;
+    }
+    std::optional<FolderListings::Known> known;
+    if (fromListings && !path.isEmpty())
+        known = listings_->known(entry.hostPath);
+    if (known) {
+        entry.hostPath = known->path;
+        entry.shownPath = entry.hostPath;
+        entry.isFile = known->type == S_IFREG;
+        entry.isFolder = known->type == S_IFDIR;
         return entry;
     }
     bool missing = false;

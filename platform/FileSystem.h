@@ -45,6 +45,11 @@ public:
         bool isFolder = false;
     };
     Entry find(const QString& path) const;
+    // The same, answered without a look at the disk where this object holds a listing of
+    // the path's folder already (taken when a name in it was missing as written): what
+    // the folder held then. For a walk over many paths that changes nothing meanwhile;
+    // a folder this object writes into is listed again.
+    Entry findFromListings(const QString& path) const;
 
     // A regular file (not a folder) exists at the path. Never raises.
     bool FileExists(const QString& path) const;
@@ -77,6 +82,7 @@ public:
 private:
     // The path in this machine's terms, names as written.
     QString mapped(const QString& path) const;
+    Entry find(const QString& path, bool fromListings) const;
 
     DriveTable drives_;
     qint64 readLimit_;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace qx {
 
@@ -27,6 +28,15 @@ public:
     // match. Components from the first one without a match on stay as written, as do
     // ".", ".." and the names in a folder that cannot be listed.
     QString resolve(const QString& hostPath);
+    // What a listing held already says of the host path, without a look at the disk: the
+    // path found and its kind (S_IFREG or S_IFDIR; 0 for nothing by that name in any
+    // case). Nothing when no listing of its folder is held or the listing cannot tell
+    // (a link, an entry of unknown kind, a folder that may not be searched).
+    struct Known {
+        QString path;
+        unsigned type = 0;
+    };
+    std::optional<Known> known(const QString& hostPath);
     // Drops what is known of the folder, to which this program has just added a name.
     void forget(const QString& hostFolder);
 

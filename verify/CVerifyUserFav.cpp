@@ -369,7 +369,9 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
             ++testsTaken_;
         lookAhead();
     }
-    const qx::FileSystem::Entry target = ahead ? std::move(*ahead) : fs().find(targetPath);
+    // The walk changes nothing on the server: a folder listed for a name missing in it
+    // answers for its other names.
+    const qx::FileSystem::Entry target = ahead ? std::move(*ahead) : fs().findFromListings(targetPath);
     QString status;
     if (target.isFile) {
         status = qx::LoadResString(2008);

@@ -150,6 +150,50 @@ TEST(FileSystem, NamesMatchWithoutRegardToLetterCase)
     EXPECT_TRUE(fs.FolderExists(dir.path() + QStringLiteral("Guide/sub")));
 }
 
+// A walk over many targets asks the listing of a folder it holds already (taken for a name
+// missing there) instead of the disk, and must learn from it what a look would tell.
+TEST(FileSystem, AFolderListedForAMissingNameAnswersForItsOtherNames)
+{
+    test::TempDir dir;
+    for (const char* name : {"guide/index.htm", "guide/Setup.htm", "twins/Index.htm", "twins/INDEX.HTM",
+                             "R\u00e9sum\u00e9/\u00e9t\u00e9.htm", "targets/page.htm"})
+        dir.write(QString::fromUtf8(name), "x");
+    dir.mkdir(QStringLiteral("guide/Sub"));
+    const QString links = dir.mkdir(QStringLiteral("links"));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("guide/index.htm")), links + QStringLiteral("/file")));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("guide")), links + QStringLiteral("/folder")));
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("gone")), links + QStringLiteral("/dangling")));
+    const FileSystem fs;
+    // A name missing in each folder has it listed.
+    for (const char* folder : {"guide", "Twins", "r\u00c9sum\u00c9", "links", "Nothing", "targets"})
+        EXPECT_FALSE(fs.find(dir.path() + QString::fromUtf8(folder) + QStringLiteral("/missing.htm")).isFile);
+
+    for (const char* written :
+         {"guide/index.htm", "GUIDE/SETUP.HTM", "guide/sub", "guide/Missing.htm", "twins/index.htm", "twins/INDEX.HTM",
+          "Twins/Index.htm", "R\u00c9SUM\u00c9/\u00c9T\u00c9.HTM", "links/file", "links/folder", "links/dangling",
+          "Nothing/index.htm", "guide/index.htm/below", "guide/", "guide/.", "guide/..", "targets/page.htm"}) {
+        SCOPED_TRACE(written);
+        const QString path = dir.path() + QString::fromUtf8(written);
+        const FileSystem::Entry looked = fs.find(path);
+        const FileSystem::Entry listed = fs.findFromListings(path);
+        EXPECT_EQ(listed.hostPath, looked.hostPath);
+        EXPECT_EQ(listed.shownPath, looked.shownPath);
+        EXPECT_EQ(listed.isFile, looked.isFile);
+        EXPECT_EQ(listed.isFolder, looked.isFolder);
+    }
+
+    // The listing is what the folder held when it was taken: a file added behind this
+    // object's back is seen by a look, not by the listing, until this object writes there.
+    dir.write(QStringLiteral("targets/later.htm"), "x");
+    const QString later = dir.file(QStringLiteral("targets/later.htm"));
+    EXPECT_TRUE(fs.find(later).isFile);
+    EXPECT_FALSE(fs.findFromListings(later).isFile);
+    fs.CreateTextFile(dir.file(QStringLiteral("targets/own.htm")), "x");
+    EXPECT_TRUE(fs.findFromListings(later).isFile);
+    // A folder never listed is looked at.
+    EXPECT_TRUE(fs.findFromListings(dir.write(QStringLiteral("fresh/page.htm"), "x")).isFile);
+}
+
 TEST(FileSystem, ExistenceChecks)
 {
     test::TempDir dir;
@@ -241,6 +285,27 @@ TEST(FileSystemPermissions, LockedFolderAndUnreadableFileAreDenied)
         EXPECT_EQ(description, classicDescription(err::PermissionDenied) + QStringLiteral(": ") + c.path);
     }
     EXPECT_EQ(QDir(locked).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// A folder that may be read but not searched lists its names, yet a look at any of them is
+// refused: its listing must not pass them for files.
+TEST(FileSystemPermissions, AListedFolderThatMayNotBeSearchedAnswersNothing)
+{
+    if (!test::permissionsBind())
+        GTEST_SKIP() << test::kPermissionsRunAsUser;
+    test::TempDir dir;
+    dir.write(QStringLiteral("locked/page.htm"), "x");
+    const QString locked = dir.file(QStringLiteral("locked"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const FileSystem fs;
+    // Written in another case, the folder is listed to find it, and then its names.
+    const QString written = dir.path() + QStringLiteral("LOCKED/missing.htm");
+    EXPECT_FALSE(fs.find(written).isFile);
+    const QString page = dir.path() + QStringLiteral("LOCKED/page.htm");
+    EXPECT_FALSE(fs.find(page).isFile);
+    EXPECT_FALSE(fs.findFromListings(page).isFile);
+    EXPECT_EQ(fs.findFromListings(page).hostPath, fs.find(page).hostPath);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 

@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QIODevice>
+#include <QScopeGuard>
 #include <QUrl>
 
 #include <libxml/SAX2.h>
@@ -14,6 +14,12 @@
 #include <libxml/parserInternals.h>
 #include <libxml/valid.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace qx::xml::detail {
@@ -26,18 +32,13 @@ constexpr qsizetype kEntityValueLimit = 256;
 // What entity references may add to a document, beyond its own size, in bytes.
 constexpr qint64 kEntityExpansionAllowance = 64 * 1024;
 
-// Where libxml2 reads a document from: an open file, in pieces, or bytes already in
-// memory (read in place; libxml2's own memory input would copy them first). A file is
-// never read past its limit, whatever size it claimed when opened. Every piece asked for
-// is also where the parse's memory budget is looked at: a parse over budget ends there.
+// Where libxml2 reads a document from: bytes in memory, read in place (libxml2's own
+// memory input would copy them first). Every piece asked for is also where the parse's
+// memory budget is looked at: a parse over budget ends there.
 struct ParseInput {
-    QIODevice* device = nullptr;
     const char* bytes = nullptr;
-    qint64 size = 0;   // what the document claims to be: the scale of its allowances
-    qint64 limit = 0;  // 0: none (bytes in memory)
+    qint64 size = 0;  // the scale of the document's allowances
     qint64 offset = 0;
-    bool tooLarge = false;
-    bool readFailed = false;  // the device refused a read: the file is there but cannot be read now
     const MemoryBudget* budget = nullptr;
 
     static int read(void* context, char* buffer, int length)
@@ -45,22 +46,9 @@ struct ParseInput {
         auto* in = static_cast<ParseInput*>(context);
         if (in->budget && in->budget->exceeded)
             return -1;
-        if (!in->device) {
-            const qint64 n = std::min<qint64>(length, in->size - in->offset);
-            std::memcpy(buffer, in->bytes + in->offset, size_t(n));
-            in->offset += n;
-            return int(n);
-        }
-        const qint64 n = in->device->read(buffer, length);
-        if (n < 0) {
-            in->readFailed = true;
-            return -1;
-        }
+        const qint64 n = std::min<qint64>(length, in->size - in->offset);
+        std::memcpy(buffer, in->bytes + in->offset, size_t(n));
         in->offset += n;
-        if (in->limit > 0 && in->offset > in->limit) {
-            in->tooLarge = true;
-            return -1;
-        }
         return int(n);
     }
 };
@@ -307,8 +295,6 @@ DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal
         tParse = previous;
     }
 
-    if (input.tooLarge)
-        state.refusal = tooLargeRefusal(input.limit);
     if (state.refusal.isEmpty() && budget.exceeded) {
         state.refusal = QStringLiteral("the document needs more than %1 of memory, more than %2 times its size")
                             .arg(sizeText(budget.limit))
@@ -396,30 +382,75 @@ void dropWhitespaceText(xmlNodePtr parent)
 // Parses a file by streaming it, refused from its size alone when it is larger than the
 // limit. False when the file cannot be opened; `refusal` says why a readable file was
 // not accepted.
+// The whole of a regular file, never more than `limit` bytes of it. A read that fails
+// leaves `readFailed` set: the file is there, but cannot be read now.
+struct FileBytes {
+    bool opened = false;
+    bool tooLarge = false;
+    bool readFailed = false;
+    QByteArray bytes;
+};
+
+FileBytes readRegularFile(const QString& path, qint64 limit)
+{
+    FileBytes file;
+    // O_NONBLOCK: a pipe or device in place of the file must not hang the open; a regular
+    // file reads as without it.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return file;
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return file;
+    file.opened = true;
+    if (st.st_size > limit) {
+        file.tooLarge = true;
+        return file;
+    }
+    // A byte past the size it has, so that its end comes with the first read; a file that
+    // grew meanwhile is read on, up to its limit.
+    file.bytes.resize(qsizetype(st.st_size) + 1);
+    qint64 used = 0;
+    for (;;) {
+        if (used == file.bytes.size()) {
+            if (used > limit) {
+                file.tooLarge = true;
+                return file;
+            }
+            file.bytes.resize(qsizetype(std::min(std::max<qint64>(used * 2, 4096), limit + 1)));
+        }
+        const ssize_t n = ::read(fd, file.bytes.data() + used, size_t(file.bytes.size() - used));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            file.readFailed = true;
+            return file;
+        }
+        if (n == 0)
+            break;
+        used += n;
+    }
+    file.bytes.truncate(qsizetype(used));
+    return file;
+}
+
 DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict)
 {
-    QFile file(path);
-    *opened = QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly);
+    FileBytes file = readRegularFile(path, limit);
+    // A read that failed halfway is the file's, not its text's: whatever was read of it is
+    // no document.
+    *opened = file.opened && !file.readFailed;
     if (!*opened)
         return nullptr;
-    const qint64 size = file.size();
-    if (size > limit) {
+    if (file.tooLarge) {
         refusal = tooLargeRefusal(limit);
         return nullptr;
     }
     ParseInput input;
-    input.device = &file;
-    input.size = size;
-    input.limit = limit;
-    DocPtr doc =
-        parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict);
-    // A read that failed halfway is the file's, not its text's: whatever was parsed of it
-    // is no document.
-    if (input.readFailed) {
-        *opened = false;
-        return nullptr;
-    }
-    return doc;
+    input.bytes = file.bytes.constData();
+    input.size = file.bytes.size();
+    return parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict);
 }
 
 DocPtr parseBytes(const QByteArray& xml, QString& refusal)

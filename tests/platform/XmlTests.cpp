@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using qx::test::errorNumberOf;
 
 namespace qx::xml {
@@ -197,6 +199,14 @@ TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
     // A missing or malformed file is no refusal: the load fails with the refusal empty.
     EXPECT_FALSE(doc.load(dir.file(QStringLiteral("missing.xml"))));
     EXPECT_TRUE(doc.refusal().isEmpty());
+    // So is a folder or a pipe in its place, at once (a pipe with no writer would hold an
+    // open for reading forever).
+    const QString pipe = dir.file(QStringLiteral("pipe.xml"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString& notAFile : {pipe, dir.mkdir(QStringLiteral("folder.xml"))}) {
+        EXPECT_FALSE(doc.load(notAFile)) << notAFile.toStdString();
+        EXPECT_TRUE(doc.refusal().isEmpty());
+    }
     EXPECT_FALSE(doc.load(dir.write(QStringLiteral("bad.xml"), "<a><b></a>")));
     EXPECT_TRUE(doc.refusal().isEmpty());
 }

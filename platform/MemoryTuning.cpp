@@ -1,5 +1,11 @@
 #include "MemoryTuning.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+
 // malloc.h is looked for rather than __GLIBC__: that macro only exists once a C library
 // header is in, and testing it first left this function empty without a word.
 #if __has_include(<malloc.h>)
@@ -7,6 +13,13 @@
 #endif
 
 namespace qx {
+
+namespace {
+
+// The end of the heap as far as it was advised for huge pages; 0 while nothing is.
+std::atomic<std::uintptr_t> gAdvisedEnd{0};
+
+}  // namespace
 
 bool tuneAllocatorForLargeDocuments()
 {
@@ -22,9 +35,41 @@ bool tuneAllocatorForLargeDocuments()
     // and the two threads rarely allocate at the same moment, the small blocks coming
     // from per-thread caches.
     const bool oneArena = mallopt(M_ARENA_MAX, 1) == 1;
-    return fastBinsOff && oneArena;
+    // A large report and its page fill hundreds of megabytes, and the first touch of
+    // every 4 KB page costs a fault: on a virtual machine a fifth to two fifths of a run
+    // of 100,000 targets. The heap grows 8 MB at a time instead of 128 KB, each step
+    // advised for huge pages (adviseHeapGrowth), so that one fault serves 2 MB. A larger
+    // step saves more faults but keeps as much freed memory at the top of the heap: at
+    // 32 MB the peak passed xsltproc's on the same report. Setting the step fixes glibc's
+    // threshold for giving a block a mapping of its own, which it would otherwise raise to
+    // the largest block freed so far; at 1 MB the node sets a style sheet makes and drops
+    // again and again come from the heap, and a growing page is still remapped rather
+    // than copied.
+    constexpr int kHeapStep = 8 * 1024 * 1024;
+    constexpr int kOwnMappingFrom = 1024 * 1024;
+    const bool heapInSteps = mallopt(M_TOP_PAD, kHeapStep) == 1 && mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom) == 1;
+    if (heapInSteps)
+        gAdvisedEnd.store(reinterpret_cast<std::uintptr_t>(::sbrk(0)), std::memory_order_relaxed);
+    return fastBinsOff && oneArena && heapInSteps;
 #else
     return false;
+#endif
+}
+
+void adviseHeapGrowth()
+{
+#if defined(MADV_HUGEPAGE)
+    std::uintptr_t advised = gAdvisedEnd.load(std::memory_order_relaxed);
+    if (advised == 0)
+        return;
+    // sbrk(0) reads the C library's copy of the break: no system call.
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    if (end <= advised || !gAdvisedEnd.compare_exchange_strong(advised, end, std::memory_order_relaxed))
+        return;  // nothing new, or another thread advises it
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = advised & ~(page - 1);
+    // Refused where the kernel has no huge pages: the heap stays as it was.
+    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
 #endif
 }
 

@@ -7,4 +7,10 @@ namespace qx {
 // (false on a C library without the setting).
 bool tuneAllocatorForLargeDocuments();
 
+// Asks the kernel to back the part of the heap the C library added since the last call
+// with huge pages: a few instructions when it added none. The XML libraries' allocator
+// calls it, as the documents make the bulk of a large run's memory. Does nothing unless
+// tuneAllocatorForLargeDocuments() has run.
+void adviseHeapGrowth();
+
 }  // namespace qx

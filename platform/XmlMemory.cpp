@@ -3,6 +3,8 @@
 
 #include "Xml_p.h"
 
+#include "MemoryTuning.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -118,6 +120,7 @@ void* countedMalloc(size_t size)
 #endif
     if (p && tBudget)
         tBudget->take(qint64(malloc_usable_size(p)));
+    adviseHeapGrowth();
     return p;
 }
 
@@ -127,6 +130,7 @@ void* countedRealloc(void* old, size_t size)
     void* p = std::realloc(old, size);
     if (p && tBudget)
         tBudget->take(qint64(malloc_usable_size(p)) - before);
+    adviseHeapGrowth();
     return p;
 }
 

@@ -3,6 +3,10 @@
 // share the main arena.
 #include "platform/MemoryTuning.h"
 
+#include <QFile>
+#include <QList>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -66,6 +70,55 @@ TEST(MemoryTuningTests, FastBinsAreOffAfterTuning)
 
     // Threads started afterwards share the main arena.
     EXPECT_TRUE(newThreadAllocatesFromTheMainArena());
+}
+
+// The flags of the mappings that hold the given address range, from /proc/self/smaps.
+QStringList flagsOfMappingsWithin(std::uintptr_t from, std::uintptr_t to)
+{
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    if (!smaps.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList flags;
+    bool inside = false;
+    const QList<QByteArray> lines = smaps.readAll().split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        if (dash > 0 && space > dash && line.left(dash).toULongLong(nullptr, 16) != 0) {
+            const std::uintptr_t start = line.left(dash).toULongLong(nullptr, 16);
+            const std::uintptr_t end = line.mid(dash + 1, space - dash - 1).toULongLong(nullptr, 16);
+            inside = start < to && end > from;
+        } else if (inside && line.startsWith("VmFlags:")) {
+            flags << QString::fromLatin1(line.mid(8).trimmed());
+        }
+    }
+    return flags;
+}
+
+// A large document's memory grows the heap in steps that the kernel is asked to back with
+// huge pages: one fault for 2 MB rather than 512.
+TEST(MemoryTuningTests, TheHeapGrowsInStepsAdvisedForHugePages)
+{
+    if (kOwnAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator keeps no heap of its own";
+    if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
+        GTEST_SKIP() << "this kernel has no transparent huge pages";
+    ASSERT_TRUE(tuneAllocatorForLargeDocuments());
+    const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    std::vector<void*> blocks(16 * 1024);
+    for (void*& block : blocks) {
+        block = std::malloc(2000);
+        adviseHeapGrowth();
+    }
+    const auto after = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    // In steps: far fewer than the 128 KB ones glibc takes by default.
+    EXPECT_GE(after - before, std::uintptr_t(8) * 1024 * 1024);
+    const QStringList flags = flagsOfMappingsWithin(before + 2 * 1024 * 1024, after);
+    EXPECT_FALSE(flags.isEmpty());
+    for (const QString& mapping : flags)
+        EXPECT_TRUE(mapping.split(QLatin1Char(' ')).contains(QStringLiteral("hg"))) << mapping.toStdString();
+    for (void* block : blocks)
+        std::free(block);
 }
 
 #else

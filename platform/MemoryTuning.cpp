@@ -16,8 +16,8 @@ namespace qx {
 
 namespace {
 
-// The end of the heap as far as it was advised for huge pages; 0 while nothing is.
-std::atomic<std::uintptr_t> gAdvisedEnd{0};
+// The end of the heap as far as it was advised for huge pages; null while nothing is.
+std::atomic<char*> gAdvisedEnd{nullptr};
 
 }  // namespace
 
@@ -49,7 +49,7 @@ bool tuneAllocatorForLargeDocuments()
     constexpr int kOwnMappingFrom = 1024 * 1024;
     const bool heapInSteps = mallopt(M_TOP_PAD, kHeapStep) == 1 && mallopt(M_MMAP_THRESHOLD, kOwnMappingFrom) == 1;
     if (heapInSteps)
-        gAdvisedEnd.store(reinterpret_cast<std::uintptr_t>(::sbrk(0)), std::memory_order_relaxed);
+        gAdvisedEnd.store(static_cast<char*>(::sbrk(0)), std::memory_order_relaxed);
     return fastBinsOff && oneArena && heapInSteps;
 #else
     return false;
@@ -59,17 +59,17 @@ bool tuneAllocatorForLargeDocuments()
 void adviseHeapGrowth()
 {
 #if defined(MADV_HUGEPAGE)
-    std::uintptr_t advised = gAdvisedEnd.load(std::memory_order_relaxed);
-    if (advised == 0)
+    char* advised = gAdvisedEnd.load(std::memory_order_relaxed);
+    if (!advised)
         return;
     // sbrk(0) reads the C library's copy of the break: no system call.
-    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    auto* const end = static_cast<char*>(::sbrk(0));
     if (end <= advised || !gAdvisedEnd.compare_exchange_strong(advised, end, std::memory_order_relaxed))
         return;  // nothing new, or another thread advises it
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const std::uintptr_t from = advised & ~(page - 1);
+    char* const from = advised - (reinterpret_cast<std::uintptr_t>(advised) & (page - 1));
     // Refused where the kernel has no huge pages: the heap stays as it was.
-    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+    ::madvise(from, static_cast<size_t>(end - from), MADV_HUGEPAGE);
 #endif
 }
 

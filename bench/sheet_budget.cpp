@@ -16,8 +16,8 @@
 // linear sheet must render at any size, a runaway one must stop within seconds; what a
 // quadratic one gets through is the trade between the two.
 #include "platform/Error.h"
-#include "platform/ReadLimits.h"
-#include "platform/Xml.h"
+#include "platform/files/ReadLimits.h"
+#include "platform/xml/Xml.h"
 
 #include <QCoreApplication>
 #include <QFile>

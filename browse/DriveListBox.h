@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/DriveTable.h"
+#include "platform/files/DriveTable.h"
 
 #include <QComboBox>
 #include <QList>

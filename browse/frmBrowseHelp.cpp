@@ -2,8 +2,8 @@
 
 #include "ui_frmBrowseHelp.h"
 
-#include "browse/OneSizeWindow.h"
-#include "browse/TwipGeometry.h"
+#include "forms/OneSizeWindow.h"
+#include "forms/TwipGeometry.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"

@@ -2,10 +2,10 @@
 
 #include "ui_frmServerBrowse.h"
 
-#include "browse/OneSizeWindow.h"
-#include "browse/StyleFit.h"
-#include "browse/TwipGeometry.h"
 #include "browse/frmBrowseHelp.h"
+#include "forms/OneSizeWindow.h"
+#include "forms/StyleFit.h"
+#include "forms/TwipGeometry.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"

@@ -1,6 +1,6 @@
 #include "QtMessageBoxes.h"
 
-#include "browse/OneSizeWindow.h"
+#include "forms/OneSizeWindow.h"
 
 #include <QApplication>
 #include <QFontDatabase>

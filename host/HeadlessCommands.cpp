@@ -7,12 +7,12 @@
 
 #include "control/ctlClientTab.h"
 #include "control/modGlobal.h"
+#include "host/Terminal.h"
+#include "host/TerminationSignals.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
-#include "platform/PendingWork.h"
 #include "platform/StringTable.h"
-#include "platform/Terminal.h"
-#include "platform/TerminationSignals.h"
+#include "platform/process/PendingWork.h"
 #include "suite/SuiteFactory.h"
 #include "verify/VerificationRun.h"
 

@@ -2,7 +2,7 @@
 
 #include "platform/ConsoleMessageBoxes.h"
 #include "platform/StringTable.h"
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 #include "suite/SuiteFactory.h"
 #include "verify/ReportVocabulary.h"
 

@@ -6,9 +6,9 @@
 
 #include "control/QtMessageBoxes.h"
 #include "control/ctlClientTab.h"
+#include "host/TerminationSignals.h"
+#include "host/WindowLoss.h"
 #include "platform/ConsoleMessageBoxes.h"
-#include "platform/TerminationSignals.h"
-#include "platform/WindowLoss.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,5 +1,5 @@
 #include "host/QxAdmin.h"
-#include "platform/MemoryTuning.h"
+#include "platform/process/MemoryTuning.h"
 
 int main(int argc, char** argv)
 {

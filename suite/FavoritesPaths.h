@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/DriveTable.h"
-#include "platform/FileSystem.h"
+#include "platform/files/DriveTable.h"
+#include "platform/files/FileSystem.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 #include "SettingsSnapshot.h"
 #include "platform/Error.h"
 
-#include "platform/FileStamp.h"
-#include "platform/FileSystem.h"
-#include "platform/SaveFile.h"
+#include "platform/files/FileStamp.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDateTime>
 #include <QDir>

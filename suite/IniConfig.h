@@ -1,8 +1,8 @@
 #pragma once
 
 #include "SettingsTable.h"
-#include "platform/DriveTable.h"
-#include "platform/ReadLimits.h"
+#include "platform/files/DriveTable.h"
+#include "platform/files/ReadLimits.h"
 
 #include <QString>
 #include <QStringList>

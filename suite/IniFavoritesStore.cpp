@@ -5,8 +5,8 @@
 #include "IniServerSettings.h"
 #include "SuiteFactory.h"
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
-#include "platform/Xml.h"
+#include "platform/files/FileSystem.h"
+#include "platform/xml/Xml.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "IniSystemInfo.h"
 
-#include "platform/LoginName.h"
+#include "platform/process/LoginName.h"
 
 namespace qx::suite {
 

@@ -1,7 +1,7 @@
 #include "SettingsTable.h"
 
-#include "platform/ReadLimits.h"
-#include "platform/SystemDirectory.h"
+#include "platform/files/ReadLimits.h"
+#include "platform/files/SystemDirectory.h"
 
 namespace qx::suite {
 

@@ -3,7 +3,7 @@
 #include "IniSuite.h"
 #include "SettingsTable.h"
 #include "platform/Error.h"
-#include "platform/SystemDirectory.h"
+#include "platform/files/SystemDirectory.h"
 
 namespace qx::suite {
 

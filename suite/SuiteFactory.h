@@ -1,9 +1,9 @@
 #pragma once
 
 #include "SuiteComponents.h"
-#include "platform/DriveTable.h"
-#include "platform/FileSystem.h"
-#include "platform/ReadLimits.h"
+#include "platform/files/DriveTable.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/ReadLimits.h"
 
 #include <QString>
 

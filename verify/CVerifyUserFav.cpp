@@ -5,8 +5,8 @@
 #include "ReportVocabulary.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
-#include "platform/FileLookAhead.h"
 #include "platform/StringTable.h"
+#include "platform/files/FileLookAhead.h"
 #include "suite/SettingsSnapshot.h"
 #include "suite/SuiteFactory.h"
 

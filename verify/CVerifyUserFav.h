@@ -1,10 +1,10 @@
 #pragma once
 
 #include "platform/ErrorReport.h"
-#include "platform/FileSystem.h"
 #include "platform/MessageBoxes.h"
-#include "platform/PendingWork.h"
-#include "platform/Xml.h"
+#include "platform/files/FileSystem.h"
+#include "platform/process/PendingWork.h"
+#include "platform/xml/Xml.h"
 
 #include <QDateTime>
 #include <QLocale>

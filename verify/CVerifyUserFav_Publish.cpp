@@ -5,9 +5,9 @@
 #include "ReportRendering.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
-#include "platform/ExitCleanup.h"
-#include "platform/Program.h"
 #include "platform/StringTable.h"
+#include "platform/process/ExitCleanup.h"
+#include "platform/process/Program.h"
 #include "suite/FavoritesLock.h"
 #include "suite/SuiteFactory.h"
 

@@ -5,7 +5,7 @@
 #include "ReportXmlWriter.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
-#include "platform/RegionalFormat.h"
+#include "platform/process/RegionalFormat.h"
 #include "suite/SuiteFactory.h"
 
 #include <QFileInfo>

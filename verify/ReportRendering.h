@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ReadLimits.h"
-#include "platform/Xml.h"
+#include "platform/files/ReadLimits.h"
+#include "platform/xml/Xml.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/MessageBoxes.h"
-#include "platform/PendingWork.h"
+#include "platform/process/PendingWork.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 // Runs of qx-admin on a copy of the sample suite with IoFaultShim.c preloaded, and what
 // must hold after any of them.
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 #include "support/SampleConfig.h"
 #include "support/TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "platform/FileLookAhead.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileLookAhead.h"
+#include "platform/files/FileSystem.h"
 
 #include "support/TempDir.h"
 

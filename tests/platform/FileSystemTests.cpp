@@ -1,7 +1,7 @@
-#include "platform/DriveTable.h"
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
-#include "platform/SystemDirectory.h"
+#include "platform/files/DriveTable.h"
+#include "platform/files/FileSystem.h"
+#include "platform/files/SystemDirectory.h"
 
 #include "support/BytesRead.h"
 #include "support/ErrorNumber.h"

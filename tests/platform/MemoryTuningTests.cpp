@@ -1,7 +1,7 @@
 // The allocator tuning must take effect where the C library has the setting: small blocks
 // freed afterwards no longer wait in glibc's fast bins, and threads started afterwards
 // share the main arena.
-#include "platform/MemoryTuning.h"
+#include "platform/process/MemoryTuning.h"
 
 #include <QFile>
 #include <QList>

@@ -1,5 +1,5 @@
 #include "platform/Error.h"
-#include "platform/PendingWork.h"
+#include "platform/process/PendingWork.h"
 
 #include "support/ErrorNumber.h"
 

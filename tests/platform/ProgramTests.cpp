@@ -1,5 +1,5 @@
 #include "platform/Error.h"
-#include "platform/Program.h"
+#include "platform/process/Program.h"
 
 #include "support/TempDir.h"
 

@@ -4,8 +4,8 @@
 // takes no unnamed file it has a hidden one, and either way nothing stays of it after a
 // failure. A save clears its folder of what saves of programs that ended left there.
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
-#include "platform/Xml.h"
+#include "platform/files/FileSystem.h"
+#include "platform/xml/Xml.h"
 
 #include "support/ErrorNumber.h"
 #include "support/FailingSync.h"
@@ -14,7 +14,7 @@
 #include "support/TempDir.h"
 #include "support/UnnamedFiles.h"
 
-#include "platform/SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 #include <QDir>
 #include <QProcess>

@@ -8,7 +8,7 @@
 // Output: one line "loaded", "refused: REASON" or "failed: DESCRIPTION", then
 // "peak-kb N".
 #include "platform/Error.h"
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 
 #include <QFile>
 

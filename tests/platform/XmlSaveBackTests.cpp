@@ -1,4 +1,4 @@
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 
 #include "support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // A transformation reads its source in place unless the sheet strips white space, and a
 // saved document is streamed to disk: the caller's document and the bytes must not tell.
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 
 #include "support/TempDir.h"
 

@@ -1,5 +1,5 @@
 #include "platform/Error.h"
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 
 #include "support/ErrorNumber.h"
 #include "support/SlowSheet.h"

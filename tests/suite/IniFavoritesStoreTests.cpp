@@ -3,7 +3,7 @@
 #include "support/TempDir.h"
 
 #include "platform/Error.h"
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 #include "support/ErrorNumber.h"
 #include "support/FileSizeLimit.h"
 

@@ -1,8 +1,8 @@
 #include "VerifyFixture.h"
 #include "support/Permissions.h"
 
-#include "platform/ExitCleanup.h"
-#include "platform/PendingWork.h"
+#include "platform/process/ExitCleanup.h"
+#include "platform/process/PendingWork.h"
 #include "support/SlowSheet.h"
 
 #include <QSaveFile>

@@ -1,4 +1,4 @@
-#include "platform/RegionalFormat.h"
+#include "platform/process/RegionalFormat.h"
 
 #include <QRegularExpression>
 

@@ -2,7 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/StringTable.h"
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 #include "support/FakeSuite.h"
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempDir.h"

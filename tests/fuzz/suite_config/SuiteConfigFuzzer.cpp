@@ -3,7 +3,7 @@
 // as stored, whatever else the file held.
 #include "../FuzzCheck.h"
 #include "platform/Error.h"
-#include "platform/FileSystem.h"
+#include "platform/files/FileSystem.h"
 #include "suite/IniConfig.h"
 #include "suite/IniSuite.h"
 #include "suite/SuiteComponents.h"

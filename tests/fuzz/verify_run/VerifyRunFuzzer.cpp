@@ -4,7 +4,7 @@
 // style sheet), the message boxes are scripted and answer No to viewing the report.
 // A run may refuse any input, but a run that succeeds leaves favourites that load again.
 #include "../FuzzCheck.h"
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 #include "suite/IniSuite.h"
 #include "suite/SuiteFactory.h"
 #include "support/SampleConfig.h"

@@ -4,7 +4,7 @@
 // must never be one that no later run can read.
 #include "../FuzzCheck.h"
 #include "platform/Error.h"
-#include "platform/Xml.h"
+#include "platform/xml/Xml.h"
 
 #include <QByteArray>
 #include <QString>

@@ -7,7 +7,7 @@
 
 #include "Xml.h"
 
-#include "Error.h"
+#include "platform/Error.h"
 
 #include <QByteArray>
 #include <QString>

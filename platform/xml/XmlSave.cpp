@@ -3,7 +3,7 @@
 
 #include "Xml_p.h"
 
-#include "SaveFile.h"
+#include "platform/files/SaveFile.h"
 
 namespace qx::xml {
 

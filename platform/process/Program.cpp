@@ -1,6 +1,6 @@
 #include "Program.h"
 
-#include "Error.h"
+#include "platform/Error.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,7 +1,7 @@
 #include "SaveFile.h"
 
-#include "Error.h"
-#include "ErrorReport.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReadLimits.h"
+#include "platform/files/ReadLimits.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
 #include "FileSystem.h"
 
-#include "Error.h"
 #include "FolderListings.h"
 #include "SaveFile.h"
+#include "platform/Error.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "ExitCleanup.h"
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <cstdlib>
 #include <mutex>

@@ -1,6 +1,6 @@
 #include "WindowLoss.h"
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QCoreApplication>
 

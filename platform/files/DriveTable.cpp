@@ -1,6 +1,6 @@
 #include "DriveTable.h"
 
-#include "ErrorReport.h"
+#include "platform/ErrorReport.h"
 
 #include <QFile>
 

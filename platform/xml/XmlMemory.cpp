@@ -3,7 +3,7 @@
 
 #include "Xml_p.h"
 
-#include "MemoryTuning.h"
+#include "platform/process/MemoryTuning.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/WindowLoss.h"
+#include "host/WindowLoss.h"
 
 #include <QCoreApplication>
 

@@ -2,6 +2,7 @@
 
 #include "FavoritesLock.h"
 #include "FavoritesPaths.h"
+#include "FavoritesVocabulary.h"
 #include "IniServerSettings.h"
 #include "SuiteFactory.h"
 #include "platform/Error.h"
@@ -15,9 +16,10 @@
 
 namespace qx::suite {
 
+namespace fav = favorites;
+
 namespace {
 
-const QString kFavoritesFile = QStringLiteral("QX_TOC.xml");
 const QString kFieldSeparator = QStringLiteral("@qx@");
 const QString kAcronymPrefix = QStringLiteral("QXUB");
 constexpr int kLinkFields = 4;
@@ -86,9 +88,9 @@ struct NamesInUse {
         for (const xml::Node& entry : books.childNodes()) {
             if (!entry.isElement())
                 continue;
-            if (const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro")))
+            if (const xml::Node acro = entry.childElement(fav::kBookAcro))
                 acronyms.insert(acro.text().toLower());
-            if (const xml::Node file = entry.childElement(QStringLiteral("Book_File")))
+            if (const xml::Node file = entry.childElement(fav::kBookFile))
                 files.insert(file.text().toLower());
         }
     }
@@ -118,7 +120,7 @@ xml::Node bookWithAcronym(const xml::Node& books, const QString& acronym)
     for (const xml::Node& entry : books.childNodes()) {
         if (!entry.isElement())
             continue;
-        const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
+        const xml::Node acro = entry.childElement(fav::kBookAcro);
         if (!acro.isNull() && acro.text() == acronym)
             return entry;
     }
@@ -130,9 +132,8 @@ bool isStoreLayout(const xml::Node& bookElement, const QString& bookFile)
 {
     if (bookElement.isNull())
         return false;
-    const xml::Node ownLink = bookElement.childElement(QStringLiteral("Book_File"));
-    return !ownLink.isNull() && ownLink.attribute(QStringLiteral("type")) == QStringLiteral("xml")
-        && ownLink.text() == bookFile;
+    const xml::Node ownLink = bookElement.childElement(fav::kBookFile);
+    return !ownLink.isNull() && ownLink.attribute(fav::kType) == fav::kXmlType && ownLink.text() == bookFile;
 }
 
 // The one book (an entry whose Book_File has no type) that lacks an acronym and whose
@@ -144,17 +145,17 @@ xml::Node onlyBookWithoutAcronym(const xml::Node& books, const FavoritesPaths& f
     for (const xml::Node& entry : books.childNodes()) {
         if (!entry.isElement())
             continue;
-        const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
-        const xml::Node file = entry.childElement(QStringLiteral("Book_File"));
-        if ((!acro.isNull() && !acro.text().isEmpty()) || file.isNull() || file.attribute(QStringLiteral("type")))
+        const xml::Node acro = entry.childElement(fav::kBookAcro);
+        const xml::Node file = entry.childElement(fav::kBookFile);
+        if ((!acro.isNull() && !acro.text().isEmpty()) || file.isNull() || file.attribute(fav::kType))
             continue;
         if (!file.text().isEmpty()) {
             if (!folder.contains(file.text()))
                 continue;
             xml::Document book;
             if (folder.holds(folder.file(file.text())) && book.load(folder.file(file.text()))
-                && book.documentElement().nodeName() == QLatin1String("Book_Master")
-                && !isStoreLayout(book.documentElement().childElement(QStringLiteral("Book")), file.text()))
+                && book.documentElement().nodeName() == fav::kBookMaster
+                && !isStoreLayout(book.documentElement().childElement(fav::kBook), file.text()))
                 continue;
         }
         if (!found.isNull())
@@ -179,19 +180,19 @@ xml::Node ensureChild(xml::Document& doc, xml::Node parent, const QString& name)
 // that name and nobody has renamed.
 bool isUnfinishedStoreBook(const xml::Node& entry, const QString& bookName, const FavoritesPaths& folder)
 {
-    const xml::Node name = entry.childElement(QStringLiteral("Book_Name"));
-    const xml::Node acro = entry.childElement(QStringLiteral("Book_Acro"));
-    const xml::Node file = entry.childElement(QStringLiteral("Book_File"));
+    const xml::Node name = entry.childElement(fav::kBookName);
+    const xml::Node acro = entry.childElement(fav::kBookAcro);
+    const xml::Node file = entry.childElement(fav::kBookFile);
     if (name.isNull() || name.text() != bookName.trimmed() || acro.isNull() || acro.text().isEmpty() || file.isNull()
-        || file.attribute(QStringLiteral("type")) || !folder.contains(file.text()))
+        || file.attribute(fav::kType) || !folder.contains(file.text()))
         return false;
     const QString path = folder.file(file.text());
     xml::Document book;
     if (!folder.holds(path) || !book.load(path))
         return false;
-    const xml::Node bookElement = book.documentElement().childElement(QStringLiteral("Book"));
-    return book.documentElement().nodeName() == QLatin1String("Book_Master") && isStoreLayout(bookElement, file.text())
-        && bookElement.childElement(QStringLiteral("Book_Name")).text() == bookName.trimmed();
+    const xml::Node bookElement = book.documentElement().childElement(fav::kBook);
+    return book.documentElement().nodeName() == fav::kBookMaster && isStoreLayout(bookElement, file.text())
+        && bookElement.childElement(fav::kBookName).text() == bookName.trimmed();
 }
 
 // A free name beside the file, for keeping a copy of it that is never deleted.
@@ -210,27 +211,27 @@ QString keptName(const QString& path)
 bool fileHeading(xml::Document& book, const xml::Node& bookRoot, const QString& relativePath,
                  const QString& displayName)
 {
-    if (const xml::Node headings = bookRoot.childElement(QStringLiteral("Book_Headings"))) {
+    if (const xml::Node headings = bookRoot.childElement(fav::kBookHeadings)) {
         const QList<xml::Node> children = headings.childNodes();
         for (const xml::Node& heading : children) {
-            if (!heading.isElement() || heading.attribute(QStringLiteral("level")) != QStringLiteral("H1"))
+            if (!heading.isElement() || heading.attribute(fav::kLevel) != fav::kLevels[0])
                 continue;
-            const xml::Node file = heading.childElement(QStringLiteral("HFile"));
+            const xml::Node file = heading.childElement(fav::kHFile);
             if (file.isNull() || file.text() != relativePath.trimmed())
                 continue;
-            xml::Node name = heading.childElement(QStringLiteral("HName"));
+            xml::Node name = heading.childElement(fav::kHName);
             if (name.isNull() || name.text() == displayName.trimmed())
                 return false;
             name.setText(displayName);
             return true;
         }
     }
-    xml::Node headings = ensureChild(book, bookRoot, QStringLiteral("Book_Headings"));
-    xml::Node heading = book.createElement(QStringLiteral("Heading"));
-    heading.setAttribute(QStringLiteral("level"), QStringLiteral("H1"));
-    heading.setAttribute(QStringLiteral("type"), QStringLiteral("htm"));
-    appendTextElement(book, heading, QStringLiteral("HName"), displayName);
-    appendTextElement(book, heading, QStringLiteral("HFile"), relativePath);
+    xml::Node headings = ensureChild(book, bookRoot, fav::kBookHeadings);
+    xml::Node heading = book.createElement(fav::kHeading);
+    heading.setAttribute(fav::kLevel, fav::kLevels[0]);
+    heading.setAttribute(fav::kType, fav::kHtmType);
+    appendTextElement(book, heading, fav::kHName, displayName);
+    appendTextElement(book, heading, fav::kHFile, relativePath);
     headings.appendChild(heading);
     return true;
 }
@@ -258,24 +259,24 @@ BookToFileIn bookToFileIn(xml::Document& favorites, const xml::Node& books, cons
         entry = bookWithAcronym(books, acronym);
     else if ((entry = onlyBookWithoutAcronym(books, folder))) {
         found.acronym = NamesInUse(books).freshAcronym(folder, false);
-        ensureChild(favorites, entry, QStringLiteral("Book_Acro")).setText(found.acronym);
+        ensureChild(favorites, entry, fav::kBookAcro).setText(found.acronym);
         changed = true;
     }
     if (entry.isNull())
         throw Error(err::InvalidProcedureCall, unknownBook);
-    xml::Node fileNode = entry.childElement(QStringLiteral("Book_File"));
-    if (!fileNode.isNull() && fileNode.attribute(QStringLiteral("type")))
+    xml::Node fileNode = entry.childElement(fav::kBookFile);
+    if (!fileNode.isNull() && fileNode.attribute(fav::kType))
         throw Error(err::InvalidProcedureCall,
                     QStringLiteral("The favourite \"%1\" is a link, not a book: nothing can be filed in it.")
                         .arg(found.acronym));
     if (fileNode.isNull() || fileNode.text().isEmpty()) {
         const QString name = NamesInUse(books).freshAcronym(folder, true) + QStringLiteral(".xml");
-        fileNode = ensureChild(favorites, entry, QStringLiteral("Book_File"));
+        fileNode = ensureChild(favorites, entry, fav::kBookFile);
         fileNode.setText(name);
         changed = true;
     }
     found.file = fileNode.text();
-    const xml::Node nameNode = entry.childElement(QStringLiteral("Book_Name"));
+    const xml::Node nameNode = entry.childElement(fav::kBookName);
     found.name = nameNode.isNull() ? QString() : nameNode.text();
     return found;
 }
@@ -296,7 +297,7 @@ BookFileRead readBookFile(xml::Document& book, const QString& bookPath, const Bo
     if (!NamesInUse::occupied(bookPath)) {
         read.fresh = true;
     } else if (!folder.holds(bookPath) || !book.load(bookPath)
-               || book.documentElement().nodeName() != QLatin1String("Book_Master")) {
+               || book.documentElement().nodeName() != fav::kBookMaster) {
         // A book file the disk or share failed to give is not a broken one: made anew, its
         // headings would be out of sight until someone found the copy kept aside.
         if (book.readFailed())
@@ -315,10 +316,10 @@ BookFileRead readBookFile(xml::Document& book, const QString& bookPath, const Bo
 // renamed) is read under its new name by whoever opens the book file. Whether it changed.
 bool keepBookName(const xml::Node& bookRoot, const BookToFileIn& target)
 {
-    const xml::Node bookElement = bookRoot.childElement(QStringLiteral("Book"));
+    const xml::Node bookElement = bookRoot.childElement(fav::kBook);
     if (bookElement.isNull() || target.name.isEmpty() || !isStoreLayout(bookElement, target.file))
         return false;
-    xml::Node storedName = bookElement.childElement(QStringLiteral("Book_Name"));
+    xml::Node storedName = bookElement.childElement(fav::kBookName);
     if (storedName.isNull() || storedName.text() == target.name)
         return false;
     storedName.setText(target.name);
@@ -362,7 +363,7 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
     const QString& bookName = fields.last();
 
     const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
-    const QString favoritesPath = folder.file(kFavoritesFile);
+    const QString favoritesPath = folder.file(fav::kFavoritesFile);
     QDir().mkpath(folder.host());  // a failure shows up when locking
     const FavoritesLock lock(folder.host(), config_.favoritesLockWait());
     xml::Document favorites;
@@ -370,10 +371,10 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
         loadOrRaise(favorites, favoritesPath);
     else
         favorites.loadXml("<?xml version=\"1.0\" encoding=\"UTF-8\"?><QX_Master><QX_Books/></QX_Master>");
-    xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);
-    xml::Node books = root.childElement(QStringLiteral("QX_Books"));
+    xml::Node root = rootNamed(favorites, fav::kMaster, favoritesPath);
+    xml::Node books = root.childElement(fav::kBooks);
     if (books.isNull()) {
-        books = favorites.createElement(QStringLiteral("QX_Books"));
+        books = favorites.createElement(fav::kBooks);
         root.appendChild(books);
     }
 
@@ -397,10 +398,10 @@ void IniFavoritesStore::AddNodeToFav(const QString& linkString)
     folder.requireWritable(favoritesPath);
     book.save(bookPath);
 
-    xml::Node entry = favorites.createElement(QStringLiteral("Book"));
-    appendTextElement(favorites, entry, QStringLiteral("Book_Name"), bookName);
-    appendTextElement(favorites, entry, QStringLiteral("Book_Acro"), acronym);
-    appendTextElement(favorites, entry, QStringLiteral("Book_File"), bookFile);
+    xml::Node entry = favorites.createElement(fav::kBook);
+    appendTextElement(favorites, entry, fav::kBookName, bookName);
+    appendTextElement(favorites, entry, fav::kBookAcro, acronym);
+    appendTextElement(favorites, entry, fav::kBookFile, bookFile);
     books.appendChild(entry);
     try {
         favorites.save(favoritesPath);
@@ -419,16 +420,16 @@ void IniFavoritesStore::AddBookFileToFav(QString& bookAcronym, QString& relative
                     QStringLiteral("Entries of kind %1 cannot be filed in a favourites book.").arg(kind));
 
     const FavoritesPaths folder(config_.favoritesLocation(), config_.driveTable());
-    const QString favoritesPath = folder.file(kFavoritesFile);
+    const QString favoritesPath = folder.file(fav::kFavoritesFile);
     if (!QFileInfo(folder.host()).isDir())
         throw fileError(err::FileNotFound, favoritesPath);
     const FavoritesLock lock(folder.host(), config_.favoritesLockWait());
     xml::Document favorites;
     loadOrRaise(favorites, favoritesPath);
-    const xml::Node root = rootNamed(favorites, QStringLiteral("QX_Master"), favoritesPath);
+    const xml::Node root = rootNamed(favorites, fav::kMaster, favoritesPath);
     bool favoritesChanged = false;
     const BookToFileIn target =
-        bookToFileIn(favorites, root.childElement(QStringLiteral("QX_Books")), bookAcronym, folder, favoritesChanged);
+        bookToFileIn(favorites, root.childElement(fav::kBooks), bookAcronym, folder, favoritesChanged);
 
     const QString bookPath = folder.file(target.file);
     xml::Document book;

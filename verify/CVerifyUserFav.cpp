@@ -3,10 +3,12 @@
 
 #include "ReportRendering.h"
 #include "ReportVocabulary.h"
+#include "WalkLookAhead.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
-#include "platform/files/FileLookAhead.h"
+#include "suite/FavoritesHeadings.h"
+#include "suite/FavoritesVocabulary.h"
 #include "suite/SettingsSnapshot.h"
 #include "suite/SuiteFactory.h"
 
@@ -17,6 +19,7 @@
 #include <limits>
 
 using qx::xml::Node;
+namespace fav = qx::favorites;
 
 const QString CVerifyUserFav::kReportsBookName = QStringLiteral("User Favorites Verification Reports");
 const QString CVerifyUserFav::kFavoritesLink =
@@ -28,7 +31,6 @@ const QString CVerifyUserFav::kViewerProgram = QStringLiteral("bin\\StartApp.exe
 namespace {
 
 const QString kHeadingSeparator = QStringLiteral("-->");
-const QString kFullLink = QStringLiteral("FullLink");
 
 // A node the procedure cannot do without: a missing one is "object variable not set".
 const Node& need(const Node& node)
@@ -204,7 +206,8 @@ bool CVerifyUserFav::VerifyUserFavorites()
     // A page rendered for a report that was not saved is dropped before the report.
     const auto report = reporter().withText(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()"));
     const auto dropPageAndReport = [&](const qx::Error& e) {
-        lookAhead_.reset();
+        if (lookAhead_)
+            lookAhead_->finish();
         stop_.request_stop();  // the page is not waited for
         rendering_.reset();
         report(e);
@@ -214,7 +217,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
             return false;
 
         Node links = need(need(mReportDoc->documentElement()).childElement(qx::report::kLinks));
-        const Node books = need(rootOf(*mTOCDoc, fs().hostPath(mTOCPath)).childElement(QStringLiteral("QX_Books")));
+        const Node books = need(rootOf(*mTOCDoc, fs().hostPath(mTOCPath)).childElement(fav::kBooks));
         const QList<Node> entries = books.childNodes();
         if (entries.size() > std::numeric_limits<qint16>::max())
             throw qx::classicError(qx::err::Overflow);
@@ -225,25 +228,24 @@ bool CVerifyUserFav::VerifyUserFavorites()
             return false;
         }
 
-        walkEntries_ = &entries;
-        startLookAhead();
+        startLookAhead(entries);
         const auto forgetEntries = qScopeGuard([&] {
-            walkEntries_ = nullptr;
-            preparedBooks_.clear();
+            if (lookAhead_)
+                lookAhead_->finish();
         });
         qint16 index = 0;
         for (const Node& node : entries) {
             // The server folder is read for every target of a book; its file is looked at
             // once for the whole entry.
             const qx::suite::SettingsSnapshot heldStill;
-            walkIndex_ = index;
-            lookAhead();
+            if (lookAhead_)
+                lookAhead_->walkAt(index);
             increment(index);
             const Node& entry = node.asElement();
-            const Node bookFile = need(entry.childElement(QStringLiteral("Book_File")));
-            const std::optional<QString> type = bookFile.attribute(QStringLiteral("type"));
+            const Node bookFile = need(entry.childElement(fav::kBookFile));
+            const std::optional<QString> type = bookFile.attribute(fav::kType);
             const QString reference = bookFile.text();
-            const QString name = need(entry.childElement(QStringLiteral("Book_Name"))).text();
+            const QString name = need(entry.childElement(fav::kBookName)).text();
 
             if (!type) {
                 walkBook_ = {name, reference};
@@ -261,13 +263,12 @@ bool CVerifyUserFav::VerifyUserFavorites()
             bool cancel = false;
             if (PercentDone)
                 PercentDone(percent, cancel);
-            if (cancel) {
-                lookAhead_.reset();
+            if (cancel)
                 return false;
-            }
         }
 
-        lookAhead_.reset();
+        if (lookAhead_)
+            lookAhead_->finish();
         return publishReport();
     });
     return verified.value_or(false);
@@ -309,20 +310,17 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         const QString hostPath = fs().hostPath(bookPath);
         // On a share the book may have been read, and its targets queued, while the one
         // before it was walked.
-        const auto prepared = preparedBooks_.find(walkIndex_);
-        const bool queued = prepared != preparedBooks_.end() && prepared->second.hostPath == hostPath;
-        if (queued)
-            book = std::move(*prepared->second.document);
+        const std::unique_ptr<qx::xml::Document> prepared = lookAhead_ ? lookAhead_->preparedBook(hostPath) : nullptr;
+        if (prepared)
+            book = std::move(*prepared);
         else
             book.load(hostPath, limits());  // a missing or broken file shows up below
-        if (prepared != preparedBooks_.end())
-            preparedBooks_.erase(prepared);
         const Node root = rootOf(book, hostPath);
-        const Node bookElement = need(root.childElement(QStringLiteral("Book")));
-        const Node bookFile = need(bookElement.childElement(QStringLiteral("Book_File")));
-        QString name = need(bookElement.childElement(QStringLiteral("Book_Name"))).text();
+        const Node bookElement = need(root.childElement(fav::kBook));
+        const Node bookFile = need(bookElement.childElement(fav::kBookFile));
+        QString name = need(bookElement.childElement(fav::kBookName)).text();
         const QString reference = bookFile.text();
-        const QString type = needAttribute(bookFile, QStringLiteral("type"));
+        const QString type = needAttribute(bookFile, fav::kType);
         if (isReportsBookOfAnEarlierBuild(name, reference, type))
             name = kReportsBookName;
 
@@ -335,10 +333,10 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         // The heading tree sits at Book_Master/Book_Headings: under any other root it is
         // missing, which the heading check reports.
         Node headings;
-        if (root.nodeName() == QLatin1String("Book_Master"))
-            headings = root.childElement(QStringLiteral("Book_Headings"));
-        if (lookAhead_ && !queued)
-            lookAheadHeadings(headings);
+        if (root.nodeName() == fav::kBookMaster)
+            headings = root.childElement(fav::kBookHeadings);
+        if (lookAhead_ && !prepared)
+            lookAhead_->queueHeadings(headings);
         VerifyLinkHeadings(name, headings, links);
     });
 }
@@ -350,7 +348,7 @@ bool CVerifyUserFav::isReportsBookOfAnEarlierBuild(const QString& bookName, cons
     // the store made, kept the name the store made it under. The filing at the end of
     // this run brings the file in line; this run already reads it as the reports book,
     // so that its report is the one every later run makes.
-    return walkBook_.name == kReportsBookName && bookName == storeBookName() && ownLinkType == QLatin1String("xml")
+    return walkBook_.name == kReportsBookName && bookName == storeBookName() && ownLinkType == fav::kXmlType
         && ownLink == walkBook_.reference;
 }
 
@@ -363,12 +361,8 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     // One look tells whether the file is there and where it lies on this machine; on a
     // share that look was made ahead, together with others.
     std::optional<qx::FileSystem::Entry> ahead;
-    if (lookAhead_) {
-        ahead = lookAhead_->take(targetPath);
-        if (ahead)
-            ++testsTaken_;
-        lookAhead();
-    }
+    if (lookAhead_)
+        ahead = lookAhead_->answerFor(targetPath);
     // The walk changes nothing on the server: a folder listed for a name missing in it
     // answers for its other names.
     const qx::FileSystem::Entry target = ahead ? std::move(*ahead) : fs().findFromListings(targetPath);
@@ -405,7 +399,7 @@ QString CVerifyUserFav::targetOf(const QString& linkType, const QString& fileRef
 {
     QString path;
     bool htm = false;
-    if (linkType == kFullLink) {
+    if (linkType == fav::kFullLinkType) {
         QString reference = fileReference;
         path = qx::suite::createFavoritesStore()->GetCompleteFilePath(reference);
         htm = isHtm(documentType(path));
@@ -444,27 +438,14 @@ QString CVerifyUserFav::funReturnBookmark(const QString& link)
 // Handling: report 1013; the book's remaining headings are not checked, entries made stay.
 void CVerifyUserFav::VerifyLinkHeadings(const QString& bookName, const Node& headings, Node& links)
 {
-    const QString h1 = QStringLiteral("H1"), h2 = QStringLiteral("H2"), h3 = QStringLiteral("H3");
-    const QString level = QStringLiteral("level");
     qx::reportErrors(reporter().withText(1013, QStringLiteral("CVerifyUserFav::VerifyLinkHeadings")), [&] {
-        for (const Node& first : need(headings).childNodes()) {
-            if (first.asElement().attribute(level) != h1)
-                continue;
-            const QString firstPath = checkHeading(first, bookName, links);
-            for (const Node& second : first.childNodes()) {
-                if (second.asElement().attribute(level) != h2)
-                    continue;
-                const QString secondPath = checkHeading(second, firstPath, links);
-                for (const Node& third : second.childNodes()) {
-                    if (third.asElement().attribute(level) == h3)
-                        checkHeading(third, secondPath, links);
-                }
-            }
-        }
+        fav::visitHeadings(headings, bookName, [&](const Node& heading, const QString& parentPath) {
+            return checkHeading(heading, parentPath, links);
+        });
     });
 }
 
-void CVerifyUserFav::startLookAhead()
+void CVerifyUserFav::startLookAhead(const QList<Node>& entries)
 {
     lookAhead_.reset();
     int inFlight = qx::suite::testsInFlight();
@@ -478,90 +459,19 @@ void CVerifyUserFav::startLookAhead()
         inFlight =
             fs().isRemote(favorites) || (!server.isEmpty() && fs().isRemote(server)) ? kTestsInFlightOnShares : 1;
     }
-    if (inFlight > 1)
-        lookAhead_ = std::make_unique<qx::FileLookAhead>(fs(), inFlight);
-    lookedAheadTo_ = 0;
-    testsQueued_ = testsTaken_ = 0;
-}
-
-void CVerifyUserFav::lookAhead()
-{
-    // Enough ahead to keep every test in flight busy while the walk takes its results,
-    // and not so much that books read ahead pile up in memory.
-    constexpr qsizetype kAhead = 256;
-    if (!lookAhead_ || !walkEntries_)
+    if (inFlight <= 1)
         return;
-    lookedAheadTo_ = std::max(lookedAheadTo_, walkIndex_);
-    while (lookedAheadTo_ < walkEntries_->size() && testsQueued_ - testsTaken_ < kAhead)
-        lookAheadEntry(lookedAheadTo_++);
-}
-
-// Silent: an entry that cannot be queued is tested, read and reported on when the walk
-// comes to it.
-void CVerifyUserFav::lookAheadEntry(qsizetype index)
-{
-    const Node& entry = walkEntries_->at(index);
-    const Node bookFile = entry.isElement() ? entry.childElement(QStringLiteral("Book_File")) : Node();
-    if (bookFile.isNull())
-        return;
-    qx::silenceErrors("CVerifyUserFav::lookAheadEntry", [&] {
-        if (const std::optional<QString> type = bookFile.attribute(QStringLiteral("type"))) {
-            const QString target = targetOf(*type, bookFile.text());
-            queueTest(target.isEmpty() ? bookFile.text() : target);
-            return;
-        }
-        const QString hostPath = fs().hostPath(GetFavBookPath(bookFile.text()));
-        auto document = std::make_unique<qx::xml::Document>();
-        if (!document->load(hostPath, limits()))
-            return;
-        const Node root = document->documentElement();
-        const Node ownLink = root.childElement(QStringLiteral("Book")).childElement(QStringLiteral("Book_File"));
-        if (const std::optional<QString> type =
-                ownLink.isNull() ? std::nullopt : ownLink.attribute(QStringLiteral("type")))
-            queueTest(targetOf(*type, ownLink.text()));
-        if (root.nodeName() == QLatin1String("Book_Master"))
-            lookAheadHeadings(root.childElement(QStringLiteral("Book_Headings")));
-        preparedBooks_[index] = PreparedBook{hostPath, std::move(document)};
-    });
-}
-
-void CVerifyUserFav::queueTest(const QString& path)
-{
-    lookAhead_->queue(path);
-    ++testsQueued_;
-}
-
-// Silent: the queue ends where the walk will stop and say why.
-void CVerifyUserFav::lookAheadHeadings(const Node& headings)
-{
-    const QString level = QStringLiteral("level");
-    const auto queue = [&](const Node& heading) {
-        const Node file = need(heading.childElement(QStringLiteral("HFile")));
-        queueTest(targetOf(needAttribute(heading, QStringLiteral("type")), file.text()));
-    };
-    qx::silenceErrors("CVerifyUserFav::lookAheadHeadings", [&] {
-        for (const Node& first : need(headings).childNodes()) {
-            if (first.asElement().attribute(level) != QLatin1String("H1"))
-                continue;
-            queue(first);
-            for (const Node& second : first.childNodes()) {
-                if (second.asElement().attribute(level) != QLatin1String("H2"))
-                    continue;
-                queue(second);
-                for (const Node& third : second.childNodes()) {
-                    if (third.asElement().attribute(level) == QLatin1String("H3"))
-                        queue(third);
-                }
-            }
-        }
-    });
+    WalkLookAhead::Resolver resolver;
+    resolver.target = [this](const QString& type, const QString& reference) { return targetOf(type, reference); };
+    resolver.bookHostPath = [this](const QString& reference) { return fs().hostPath(GetFavBookPath(reference)); };
+    lookAhead_ = std::make_unique<WalkLookAhead>(fs(), inFlight, entries, std::move(resolver), limits());
 }
 
 QString CVerifyUserFav::checkHeading(const Node& heading, const QString& parentPath, Node& links)
 {
-    const QString type = needAttribute(heading, QStringLiteral("type"));
-    const QString name = need(heading.childElement(QStringLiteral("HName"))).text();
-    const QString reference = need(heading.childElement(QStringLiteral("HFile"))).text();
+    const QString type = needAttribute(heading, fav::kType);
+    const QString name = need(heading.childElement(fav::kHName)).text();
+    const QString reference = need(heading.childElement(fav::kHFile)).text();
     QString location = parentPath + kHeadingSeparator + name;
     const QString target = GetFilepath(type, reference);
     links.appendChild(VerifyandFormLink(name, target, location));

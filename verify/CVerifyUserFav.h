@@ -13,16 +13,13 @@
 #include <QtGlobal>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
 
 class ReportRendering;
-namespace qx {
-class FileLookAhead;
-}
 class ReportXmlWriter;
+class WalkLookAhead;
 
 // The regional formats and the clock a verification run reads. A run uses the user's
 // own settings; tests fix both so that report names can be compared.
@@ -121,15 +118,9 @@ private:
     bool isReportsBookOfAnEarlierBuild(const QString& bookName, const QString& ownLink,
                                        const QString& ownLinkType) const;
 
-    // Tests made ahead of the walk, where the files lie on a share: the look-ahead is
-    // started for the walk, and lookAhead() keeps the tests of the entries after the one
-    // walked in flight, links and books alike (a book is read ahead to queue its
-    // headings), so that the walk never waits for a test that was not under way.
-    void startLookAhead();
-    void lookAhead();
-    void lookAheadEntry(qsizetype index);
-    void lookAheadHeadings(const qx::xml::Node& headings);
-    void queueTest(const QString& path);
+    // Where the files lie on a share, the walk's tests are made ahead of it (lookAhead_);
+    // on a local disk a test costs less than handing it over.
+    void startLookAhead(const QList<qx::xml::Node>& entries);
     static constexpr int kTestsInFlightOnShares = 16;
 
     // Publishing.
@@ -177,22 +168,12 @@ private:
     VerifyRegional regional_;
     std::optional<qx::FileSystem> fs_;
     std::optional<qx::ReadLimits> limits_;
-    std::unique_ptr<qx::FileLookAhead> lookAhead_;
-    struct PreparedBook {
-        QString hostPath;
-        std::unique_ptr<qx::xml::Document> document;
-    };
-    std::map<qsizetype, PreparedBook> preparedBooks_;    // by entry, read ahead of the walk
-    const QList<qx::xml::Node>* walkEntries_ = nullptr;  // during the walk
+    std::unique_ptr<WalkLookAhead> lookAhead_;  // from the walk's start; finished at its end
     // The favourites entry of the book being checked: its name and book file reference.
     struct WalkBook {
         QString name;
         QString reference;
     } walkBook_;
-    qsizetype walkIndex_ = 0;
-    qsizetype lookedAheadTo_ = 0;  // the first entry not queued yet
-    qsizetype testsQueued_ = 0;
-    qsizetype testsTaken_ = 0;
 
     QString mTOCPath;
     QString mReportXmlPath;

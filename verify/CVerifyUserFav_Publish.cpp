@@ -9,6 +9,7 @@
 #include "platform/process/ExitCleanup.h"
 #include "platform/process/Program.h"
 #include "suite/FavoritesLock.h"
+#include "suite/FavoritesVocabulary.h"
 #include "suite/SuiteFactory.h"
 
 #include <QFile>
@@ -19,7 +20,6 @@ using qx::xml::Node;
 
 namespace {
 
-const QString kTocFile = QStringLiteral("QX_TOC.xml");
 const QString kLinkSeparator = QStringLiteral("@qx@");
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 
@@ -27,7 +27,9 @@ const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 // engine's own constants, never text read from a file.
 QString bookSelection(const QString& bookName, const QString& child)
 {
-    return QStringLiteral("QX_Master/QX_Books/Book[Book_Name='") + bookName + QStringLiteral("']/") + child;
+    using namespace qx::favorites;
+    return kMaster + QLatin1Char('/') + kBooks + QLatin1Char('/') + kBook + QLatin1Char('[') + kBookName
+        + QStringLiteral("='") + bookName + QStringLiteral("']/") + child;
 }
 
 }  // namespace
@@ -74,7 +76,7 @@ bool CVerifyUserFav::GetQX_TOCPath()
 {
     const auto report = reporter().withText(1007, QStringLiteral("CVerifyUserFav::GetQX_TOCPath"));
     const std::optional<bool> found = qx::reportErrors(report, [&] {
-        const QString path = qx::suite::createFavoritesFolder()->Location() + kTocFile;
+        const QString path = qx::suite::createFavoritesFolder()->Location() + qx::favorites::kFavoritesFile;
         if (fs().FileExists(path)) {
             mTOCPath = path;
             return true;
@@ -207,7 +209,7 @@ bool CVerifyUserFav::AddVerifReporttoFav()
         // would be lost from view.
         if (!mTOCDoc->load(tocFile, limits()))
             rootOf(*mTOCDoc, tocFile);
-        const Node found = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, QStringLiteral("Book_Name")));
+        const Node found = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, qx::favorites::kBookName));
         const auto store = qx::suite::createFavoritesStore();
         if (found.isNull()) {
             store->AddNodeToFav(kFavoritesLink);
@@ -215,7 +217,7 @@ bool CVerifyUserFav::AddVerifReporttoFav()
             ChangeReportsNodeName();
         }
 
-        const Node acroNode = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, QStringLiteral("Book_Acro")));
+        const Node acroNode = mTOCDoc->selectSingleNode(bookSelection(kReportsBookName, qx::favorites::kBookAcro));
         QString acronym = acroNode.isNull() ? QString() : acroNode.text();
 
         QString relativePath = QStringLiteral("Verification_Report\\") + mReportFileName + QStringLiteral(".html");
@@ -239,7 +241,7 @@ void CVerifyUserFav::ChangeReportsNodeName()
     const auto report =
         reporter().numberOnly(QStringLiteral("CVerifyUserFav::ChangeReportsNodeName()"), qx::BoxIcon::Information);
     qx::reportErrors(report, [&] {
-        Node name = mTOCDoc->selectSingleNode(bookSelection(storeBookName(), QStringLiteral("Book_Name")));
+        Node name = mTOCDoc->selectSingleNode(bookSelection(storeBookName(), qx::favorites::kBookName));
         if (name.isNull())
             throw qx::classicError(qx::err::ObjectVariableNotSet);
         name.setText(kReportsBookName);

@@ -87,6 +87,23 @@ TEST_F(LookAheadTest, ARunWithTestsInFlightIsTheRunOfOneTestAtATime)
     }
 }
 
+// The look-ahead takes the favourites apart as the walk does: were it to pass over a kind
+// of entry or heading the walk tests, the run would still be right, only slow on a share,
+// waiting a round trip for each such target.
+TEST_F(LookAheadTest, EveryTargetTheWalkTestsWasQueuedAhead)
+{
+    writeFavourites();
+    for (const int inFlight : {2, 16}) {
+        SCOPED_TRACE(inFlight);
+        qx::suite::factory().testsInFlight = [inFlight] { return inFlight; };
+        now = now.addSecs(60);
+        auto engine = make();
+        ASSERT_TRUE(run(*engine));
+        ASSERT_GT(entriesOnDisk(engine->reportXmlPath()).size(), 200);
+        EXPECT_EQ(unqueuedTests(*engine), 0);
+    }
+}
+
 TEST_F(LookAheadTest, CancelStopsAtTheNextEntryWithTestsInFlight)
 {
     writeFavourites();

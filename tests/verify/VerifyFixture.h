@@ -7,6 +7,7 @@
 #include "support/ScriptedMessageBoxes.h"
 #include "support/TempDir.h"
 #include "verify/CVerifyUserFav.h"
+#include "verify/WalkLookAhead.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,12 @@ protected:
     static QString funReturnBookmark(CVerifyUserFav& v, const QString& l) { return v.funReturnBookmark(l); }
     static QString GetFavBookPath(CVerifyUserFav& v, const QString& f) { return v.GetFavBookPath(f); }
     static QString GetXslPath(CVerifyUserFav& v) { return v.GetXslPath(); }
+    // The targets the last walk tested that its look-ahead had not queued; -1 when the
+    // walk made its tests itself.
+    static qsizetype unqueuedTests(const CVerifyUserFav& v)
+    {
+        return v.lookAhead_ ? v.lookAhead_->unqueuedTests() : -1;
+    }
 
     qx::test::TempDir tmp;
     QString fav, server, client;

@@ -88,23 +88,27 @@ ExitCode HeadlessCommands::serverShow()
     return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
 }
 
-ExitCode HeadlessCommands::serverChoose(ServerChoice choice, const QString& folder)
+ExitCode HeadlessCommands::serverChoose(ctlClientTab::ServerOption choice, const QString& folder)
 {
+    using ServerOption = ctlClientTab::ServerOption;
+    if (choice == ServerOption::None)
+        return ExitCode::UsageError;  // no option is chosen by choosing none
     ShownTab tab(boxes_);
     switch (choice) {
-    case ServerChoice::SystemDefault:
+    case ServerOption::None: break;
+    case ServerOption::SystemDefault:
         if (!tab->chooseSystemDefault()) {
             console_.complain(QStringLiteral("the system default server could not be chosen; nothing stored"));
             return ExitCode::NotDone;
         }
         break;
-    case ServerChoice::Cd:
+    case ServerOption::ServerCd:
         if (!tab->chooseServerCD()) {
             console_.complain(QStringLiteral("no Corvane CD found in a CD-ROM drive; nothing stored"));
             return ExitCode::NotDone;
         }
         break;
-    case ServerChoice::UserFolder: {
+    case ServerOption::UserPreferred: {
         // The browse dialog works with absolute folders, as its folder list shows them.
         const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(folder));
         if (!tab->chooseUserServer(absolute)) {

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ExitCode.h"
 
+#include "control/ctlClientTab.h"
 #include "platform/MessageBoxes.h"
 
 #include <QString>
@@ -16,8 +17,6 @@ class JsonSummary;
 
 class HeadlessCommands {
 public:
-    enum class ServerChoice { SystemDefault, Cd, UserFolder };
-
     HeadlessCommands(MessageBoxes& boxes, const Console& console) : boxes_(boxes), console_(console) {}
 
     // Prints the install type; an empty line after a reported error.
@@ -25,9 +24,9 @@ public:
     // Shows the tab (its display sequence reads the stored settings), then prints the
     // stored current server, UseType and the option the tab selected.
     ExitCode serverShow();
-    // Makes the choice on the shown tab as a user would, then stores it with
-    // Server_Change. `folder` is used for UserFolder only.
-    ExitCode serverChoose(ServerChoice choice, const QString& folder = {});
+    // Makes the choice of one of the tab's options on the shown tab as a user would, then
+    // stores it with Server_Change. `folder` is used for UserPreferred only.
+    ExitCode serverChoose(ctlClientTab::ServerOption choice, const QString& folder = {});
     // The Verify button's sequence (VerificationRun) with a progress bar; prints the
     // HTML report's path when the run produced one, or with a summary (which must be the
     // boxes this object shows) the summary instead.

@@ -40,7 +40,7 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
 {
     HeadlessCommands commands(boxes, console);
     using Command = CommandLine::Command;
-    using Choice = HeadlessCommands::ServerChoice;
+    using Choice = ctlClientTab::ServerOption;
     if (line.command() == Command::Verify && line.json()) {
         JsonSummary summary(boxes);
         return HeadlessCommands(summary, console).verify(&summary);
@@ -50,8 +50,8 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     case Command::InstallType: return commands.installType();
     case Command::ServerShow: return commands.serverShow();
     case Command::ServerDefault: return commands.serverChoose(Choice::SystemDefault);
-    case Command::ServerCd: return commands.serverChoose(Choice::Cd);
-    case Command::ServerUse: return commands.serverChoose(Choice::UserFolder, line.folder());
+    case Command::ServerCd: return commands.serverChoose(Choice::ServerCd);
+    case Command::ServerUse: return commands.serverChoose(Choice::UserPreferred, line.folder());
     case Command::Window:
     case Command::Help:
     case Command::Version: break;

@@ -20,7 +20,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QShowEvent>
@@ -599,9 +598,6 @@ void ctlClientTabPrivate::objVerifyFav_Waiting(qx::PendingWork& work)
         const auto forget = qScopeGuard([this] { waitingFor_ = nullptr; });
         if (bCancelVerif)
             work.requestStop();
-        QEventLoop loop;
-        QObject::connect(&work, &qx::PendingWork::finished, &loop, &QEventLoop::quit);
-        if (!work.isFinished())
-            loop.exec();
+        work.waitHandlingEvents();
     });
 }

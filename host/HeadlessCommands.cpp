@@ -18,7 +18,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
+#include <QScopeGuard>
 
 namespace qx::host {
 
@@ -157,11 +157,10 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
         };
         if (stopSignals.received())
             stop();
-        QEventLoop loop;
-        QObject::connect(&work, &PendingWork::finished, &loop, &QEventLoop::quit);
-        QObject::connect(&stopSignals, &TerminationSignals::requested, &loop, stop);
-        if (!work.isFinished())
-            loop.exec();
+        const QMetaObject::Connection onSignal =
+            QObject::connect(&stopSignals, &TerminationSignals::requested, &work, stop);
+        const auto forget = qScopeGuard([&] { QObject::disconnect(onSignal); });
+        work.waitHandlingEvents();
     };
     const VerificationRun::Outcome outcome = verification.run();
     bar.clear();

@@ -1,5 +1,7 @@
 #include "PendingWork.h"
 
+#include <QEventLoop>
+
 #include <utility>
 
 namespace qx {
@@ -35,6 +37,15 @@ bool PendingWork::isFinished() const
 {
     const std::lock_guard<std::mutex> lock(mutex_);
     return finished_;
+}
+
+void PendingWork::waitHandlingEvents()
+{
+    QEventLoop loop;
+    QObject::connect(this, &PendingWork::finished, &loop, &QEventLoop::quit);
+    // finished() is queued to this thread: emitted after this look, it ends the loop.
+    if (!isFinished())
+        loop.exec();
 }
 
 void PendingWork::wait()

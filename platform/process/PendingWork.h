@@ -32,6 +32,9 @@ public:
     bool isFinished() const;
     // Blocks until the work has ended.
     void wait();
+    // Waits until the work has ended while this thread's events are handled: a window
+    // stays drawn and answers, and their handlers may ask the work to stop.
+    void waitHandlingEvents();
 
     // Asks the work (and whatever else shares its stop source) to end early. Any thread.
     void requestStop() { stop_.request_stop(); }

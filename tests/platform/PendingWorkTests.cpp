@@ -46,4 +46,28 @@ TEST(PendingWork, AnEventLoopWaitsForItAndItsStopAndErrorCrossTheThreads)
     EXPECT_EQ(qx::test::errorNumberOf([&] { work.rethrowError(); }), qx::err::UserInterrupt);
 }
 
+// The wait the tab and the headless verification share: the thread's events are handled
+// (a timer asks for the stop, as Cancel would) until the work has ended, and a wait on
+// work that has ended already returns at once, though its finished() is still to come.
+TEST(PendingWork, AWaitHandlingEventsReturnsOnceTheWorkHasEnded)
+{
+    qx::PendingWork work([](std::stop_token token) {
+        while (!token.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    bool stoppedMeanwhile = false;
+    QTimer::singleShot(20, &work, [&] {
+        stoppedMeanwhile = true;
+        work.requestStop();
+    });
+    work.waitHandlingEvents();
+    EXPECT_TRUE(stoppedMeanwhile);
+    EXPECT_TRUE(work.isFinished());
+
+    qx::PendingWork done([](std::stop_token) {});
+    done.wait();
+    done.waitHandlingEvents();
+    EXPECT_TRUE(done.isFinished());
+}
+
 }  // namespace

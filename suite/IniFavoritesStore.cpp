@@ -153,7 +153,7 @@ xml::Node onlyBookWithoutAcronym(const xml::Node& books, const FavoritesPaths& f
             if (!folder.contains(file.text()))
                 continue;
             xml::Document book;
-            if (folder.holds(folder.file(file.text())) && book.load(folder.file(file.text()))
+            if (folder.holds(folder.file(file.text())) && book.load(folder.file(file.text()), readLimits())
                 && book.documentElement().nodeName() == fav::kBookMaster
                 && !isStoreLayout(book.documentElement().childElement(fav::kBook), file.text()))
                 continue;
@@ -188,7 +188,7 @@ bool isUnfinishedStoreBook(const xml::Node& entry, const QString& bookName, cons
         return false;
     const QString path = folder.file(file.text());
     xml::Document book;
-    if (!folder.holds(path) || !book.load(path))
+    if (!folder.holds(path) || !book.load(path, readLimits()))
         return false;
     const xml::Node bookElement = book.documentElement().childElement(fav::kBook);
     return book.documentElement().nodeName() == fav::kBookMaster && isStoreLayout(bookElement, file.text())
@@ -296,12 +296,17 @@ BookFileRead readBookFile(xml::Document& book, const QString& bookPath, const Bo
     BookFileRead read;
     if (!NamesInUse::occupied(bookPath)) {
         read.fresh = true;
-    } else if (!folder.holds(bookPath) || !book.load(bookPath)
+    } else if (!folder.holds(bookPath) || !book.load(bookPath, readLimits())
                || book.documentElement().nodeName() != fav::kBookMaster) {
         // A book file the disk or share failed to give is not a broken one: made anew, its
         // headings would be out of sight until someone found the copy kept aside.
         if (book.readFailed())
             throw fileError(err::DeviceIOError, bookPath);
+        // Nor is one larger than the configured limit, which is not read at all: its
+        // headings stay where they are, and the filing fails saying why.
+        if (QFileInfo(bookPath).size() > readLimits().fileSize)
+            throw Error(err::InvalidProcedureCall,
+                        QStringLiteral("The book file \"%1\" cannot be read: %2").arg(bookPath, book.refusal()));
         read.keptPath = keptName(bookPath);
         read.fresh = true;
     }

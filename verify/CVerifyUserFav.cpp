@@ -176,7 +176,7 @@ void CVerifyUserFav::Class_Initialize()
             return;
         mReportDoc = std::make_unique<qx::xml::Document>();
         if (reportSkeleton_.isEmpty())
-            mReportDoc->load(fs().hostPath(mReportXmlPath));
+            mReportDoc->load(fs().hostPath(mReportXmlPath), limits());
         else
             mReportDoc->loadXml(reportSkeleton_);
     });

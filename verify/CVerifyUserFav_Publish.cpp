@@ -213,7 +213,7 @@ bool CVerifyUserFav::AddVerifReporttoFav()
         const auto store = qx::suite::createFavoritesStore();
         if (found.isNull()) {
             store->AddNodeToFav(kFavoritesLink);
-            mTOCDoc->load(fs().hostPath(mTOCPath));  // outcome not examined: the rename finds nothing then
+            mTOCDoc->load(fs().hostPath(mTOCPath), limits());  // outcome not examined: the rename finds nothing then
             ChangeReportsNodeName();
         }
 

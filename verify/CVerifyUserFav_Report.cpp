@@ -20,14 +20,17 @@ const QString kReportName = QStringLiteral("User Favorites Verification Report")
 const QString kCheckReportLead = QStringLiteral("Error in preparing the verification report");
 
 // A report a run finished: it reads, and holds at least one entry (a run with no
-// entries saves nothing). A skeleton, a broken file or a link is not one.
-bool isCompleteReport(const QString& hostPath)
+// entries saves nothing). A skeleton, a broken file or a link is not one. One larger than
+// the limits is not read; nothing says it is unfinished, so it counts as finished.
+bool isCompleteReport(const QString& hostPath, const qx::ReadLimits& limits)
 {
     const QFileInfo info(hostPath);
     if (info.isSymLink() || !info.isFile())
         return false;
+    if (info.size() > limits.fileSize)
+        return true;
     qx::xml::Document report;
-    if (!report.load(hostPath))
+    if (!report.load(hostPath, limits))
         return false;
     const qx::xml::Node links = report.selectSingleNode(qx::report::kLinksXPath);
     if (links.isNull())
@@ -107,7 +110,7 @@ void CVerifyUserFav::CreateReportXmlFile(const QString& path)
         // A complete report of the same name (an earlier run within the same second) is
         // not replaced by a skeleton: a run that does not finish must not cost it. This
         // run's report replaces it only once it is complete itself.
-        if (isCompleteReport(fs().hostPath(path))) {
+        if (isCompleteReport(fs().hostPath(path), limits())) {
             reportSkeleton_ = text;
         } else {
             requireInsideFavorites(path);

@@ -78,8 +78,10 @@ public:
     Document& operator=(const Document&) = delete;
 
     // False, and an empty document, on any failure (missing, unreadable, too large,
-    // malformed, refused).
-    bool load(const QString& path, const ReadLimits& limits = {});
+    // malformed, refused). The limits have no default: every file the program reads is
+    // held to the configured ones ([Limits] MaxFileSize), so a load that forgets them
+    // does not compile.
+    bool load(const QString& path, const ReadLimits& limits);
     bool loadXml(const QByteArray& xml);
     // Why the last load failed ("file not found", libxml2's messages...), said of the
     // file without naming it; never printed.

@@ -57,7 +57,7 @@ inline Favourites readFavourites(const QString& folder)
 {
     Favourites found;
     qx::xml::Document toc;
-    if (!toc.load(folder + QStringLiteral("QX_TOC.xml"))
+    if (!toc.load(folder + QStringLiteral("QX_TOC.xml"), qx::ReadLimits{})
         || toc.documentElement().nodeName() != QLatin1String("QX_Master")) {
         found.problem = QStringLiteral("QX_TOC.xml: ") + toc.parseError();
         return found;
@@ -69,7 +69,7 @@ inline Favourites readFavourites(const QString& folder)
         Book book{entry.childElement(QStringLiteral("Book_Acro")).text(), file.text(), {}};
         if (!file.attribute(QStringLiteral("type"))) {
             qx::xml::Document bookFile;
-            if (!bookFile.load(folder + book.file)
+            if (!bookFile.load(folder + book.file, qx::ReadLimits{})
                 || bookFile.documentElement().nodeName() != QLatin1String("Book_Master")) {
                 found.problem = book.file + QStringLiteral(": ") + bookFile.parseError();
                 return found;
@@ -115,7 +115,7 @@ inline std::map<QString, QString> settingsIn(const QString& ini)
 inline QByteArray withoutDateAndTime(QByteArray page, const QString& xml)
 {
     qx::xml::Document report;
-    if (!report.load(xml))
+    if (!report.load(xml, qx::ReadLimits{}))
         return "the report does not load";
     for (const char* field : {"QX_ReportDate", "QX_ReportTime"}) {
         const QString value =
@@ -275,7 +275,8 @@ protected:
         const QString xml = report.value(QLatin1String("xml")).toString();
         const QString html = report.value(QLatin1String("html")).toString();
         qx::xml::Document written;
-        ASSERT_TRUE(written.load(xml)) << xml.toStdString() << ": " << written.parseError().toStdString();
+        ASSERT_TRUE(written.load(xml, qx::ReadLimits{}))
+            << xml.toStdString() << ": " << written.parseError().toStdString();
         EXPECT_FALSE(written.selectSingleNode(QStringLiteral("QX_VerifyReport/QX_ReportLinks/QX_Link")).isNull());
         const QByteArray shown = withoutDateAndTime(qx::test::TempDir::read(html), xml);
         if (samePage && boxes.size() == 1) {

@@ -43,7 +43,7 @@ void say(const QString& line)
 
 bool load(qx::xml::Document& doc, const char* path)
 {
-    if (doc.load(QString::fromLocal8Bit(path)))
+    if (doc.load(QString::fromLocal8Bit(path), qx::ReadLimits{}))
         return true;
     say(doc.refusal().isEmpty() ? QStringLiteral("failed: ") + doc.parseError()
                                 : QStringLiteral("refused: ") + doc.refusal());

@@ -33,7 +33,7 @@ TEST(XmlSaveBack, EveryAcceptedNamespaceNameSurvivesSaving)
         test::TempDir dir;
         const QString path = dir.write(QStringLiteral("QX_TOC.xml"), c.document);
         Document doc;
-        const bool loaded = doc.load(path);
+        const bool loaded = doc.load(path, qx::ReadLimits{});
         EXPECT_EQ(loaded, c.accepted) << doc.parseError().toStdString();
         if (!loaded) {
             EXPECT_TRUE(doc.parseError().contains(QLatin1String("namespace"))) << doc.parseError().toStdString();
@@ -42,7 +42,7 @@ TEST(XmlSaveBack, EveryAcceptedNamespaceNameSurvivesSaving)
         const QByteArray first = doc.toXml();
         doc.save(path);
         Document again;
-        const bool reloaded = again.load(path);
+        const bool reloaded = again.load(path, qx::ReadLimits{});
         EXPECT_TRUE(reloaded) << again.parseError().toStdString();
         if (reloaded) {
             EXPECT_EQ(again.toXml(), first);

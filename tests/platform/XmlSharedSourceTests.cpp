@@ -73,7 +73,7 @@ TEST(XmlSharedSource, SheetsThatStripSpaceOrNotLeaveTheCallersDocumentWhole)
     a.setText(QStringLiteral(" "));
     const QList<Node> text = a.childNodes();
     Document style;
-    ASSERT_TRUE(style.load(importing));
+    ASSERT_TRUE(style.load(importing, qx::ReadLimits{}));
     EXPECT_TRUE(doc.transformNode(style).contains("<o>ar</o>"));
     EXPECT_EQ(text.first().nodeName(), QStringLiteral("#text"));
     EXPECT_TRUE(doc.toXml().contains("<a> </a>"));

@@ -39,7 +39,7 @@ TEST(Xml, HostileDocumentsAreRefusedOrInert)
     for (const QByteArray& hostile : {externalEntity, parameterEntity, laughs, externalSubset}) {
         const QString path = dir.write(QStringLiteral("hostile.xml"), hostile);
         Document doc;
-        const bool loaded = doc.load(path);
+        const bool loaded = doc.load(path, qx::ReadLimits{});
         EXPECT_FALSE(doc.toXml().contains("TOP-SECRET"));
         EXPECT_FALSE(doc.parseError().contains("TOP-SECRET"));
         if (loaded) {
@@ -83,7 +83,8 @@ TEST(Xml, ShortTextEntitiesOfTheDocumentAreExpanded)
         Document fromMemory;
         Document fromFile;
         ASSERT_TRUE(fromMemory.loadXml(c.xml)) << fromMemory.parseError().toStdString();
-        ASSERT_TRUE(fromFile.load(dir.write(QStringLiteral("e.xml"), c.xml))) << fromFile.parseError().toStdString();
+        ASSERT_TRUE(fromFile.load(dir.write(QStringLiteral("e.xml"), c.xml), qx::ReadLimits{}))
+            << fromFile.parseError().toStdString();
         for (const Document* doc : {&fromMemory, &fromFile}) {
             EXPECT_EQ(doc->documentElement().text(), c.text);
             EXPECT_EQ(doc->documentElement().attribute(QStringLiteral("a")), c.attribute);
@@ -152,7 +153,7 @@ TEST(Xml, OtherDeclarationsAndEntitiesAreRefusedSayingWhy)
         Document fromMemory;
         Document fromFile;
         EXPECT_FALSE(fromMemory.loadXml(c.xml));
-        EXPECT_FALSE(fromFile.load(dir.write(QStringLiteral("e.xml"), c.xml)));
+        EXPECT_FALSE(fromFile.load(dir.write(QStringLiteral("e.xml"), c.xml), qx::ReadLimits{}));
         for (const Document* doc : {&fromMemory, &fromFile}) {
             EXPECT_TRUE(doc->isEmpty());
             EXPECT_TRUE(doc->refusal().startsWith(QString::fromUtf8(c.refusal))) << doc->refusal().toStdString();
@@ -173,7 +174,7 @@ TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
         ASSERT_TRUE(file.resize(qint64(3) * 1024 * 1024 * 1024));
     }
     Document doc;
-    EXPECT_FALSE(doc.load(huge));
+    EXPECT_FALSE(doc.load(huge, qx::ReadLimits{}));
     EXPECT_EQ(doc.refusal(), QStringLiteral("the file is larger than 64 MB, the most that is read"));
     EXPECT_TRUE(doc.isEmpty());
 
@@ -194,20 +195,20 @@ TEST(Xml, FilesOverTheLimitAreRefusedFromTheirSize)
     EXPECT_FALSE(doc.load(goodPath, ReadLimits{128 * 1024}));
     EXPECT_TRUE(read.lessThan(64 * 1024));
     EXPECT_TRUE(doc.refusal().startsWith(QStringLiteral("the file is larger than")));
-    EXPECT_TRUE(doc.load(goodPath));
+    EXPECT_TRUE(doc.load(goodPath, qx::ReadLimits{}));
 
     // A missing or malformed file is no refusal: the load fails with the refusal empty.
-    EXPECT_FALSE(doc.load(dir.file(QStringLiteral("missing.xml"))));
+    EXPECT_FALSE(doc.load(dir.file(QStringLiteral("missing.xml")), qx::ReadLimits{}));
     EXPECT_TRUE(doc.refusal().isEmpty());
     // So is a folder or a pipe in its place, at once (a pipe with no writer would hold an
     // open for reading forever).
     const QString pipe = dir.file(QStringLiteral("pipe.xml"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     for (const QString& notAFile : {pipe, dir.mkdir(QStringLiteral("folder.xml"))}) {
-        EXPECT_FALSE(doc.load(notAFile)) << notAFile.toStdString();
+        EXPECT_FALSE(doc.load(notAFile, qx::ReadLimits{})) << notAFile.toStdString();
         EXPECT_TRUE(doc.refusal().isEmpty());
     }
-    EXPECT_FALSE(doc.load(dir.write(QStringLiteral("bad.xml"), "<a><b></a>")));
+    EXPECT_FALSE(doc.load(dir.write(QStringLiteral("bad.xml"), "<a><b></a>"), qx::ReadLimits{}));
     EXPECT_TRUE(doc.refusal().isEmpty());
 }
 
@@ -238,7 +239,8 @@ TEST(Xml, StreamedFilesReadTheSameInEveryEncoding)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Document doc;
-        ASSERT_TRUE(doc.load(dir.write(QStringLiteral("e.xml"), c.bytes))) << doc.parseError().toStdString();
+        ASSERT_TRUE(doc.load(dir.write(QStringLiteral("e.xml"), c.bytes), qx::ReadLimits{}))
+            << doc.parseError().toStdString();
         EXPECT_EQ(doc.documentElement().text(), text.trimmed());
     }
 }
@@ -256,7 +258,7 @@ TEST(Xml, FailedLoadsGiveAnEmptyDocument)
         SCOPED_TRACE(name);
         Document doc;
         ASSERT_TRUE(doc.loadXml("<old/>"));
-        EXPECT_FALSE(doc.load(path));
+        EXPECT_FALSE(doc.load(path, qx::ReadLimits{}));
         EXPECT_TRUE(doc.isEmpty());
         EXPECT_TRUE(doc.documentElement().isNull());
         EXPECT_FALSE(doc.parseError().isEmpty());
@@ -350,7 +352,7 @@ TEST(Xml, BuildEditAndSaveAtomically)
     const QString path = dir.file(QStringLiteral("out.xml"));
     doc.save(path);
     Document again;
-    ASSERT_TRUE(again.load(path));
+    ASSERT_TRUE(again.load(path, qx::ReadLimits{}));
     EXPECT_EQ(again.selectSingleNode(QStringLiteral("/Root/QX_Link/Link_Location")).text(),
               QStringLiteral("a & <b> ]]> &amp;"));
     EXPECT_EQ(again.selectSingleNode(QStringLiteral("/Root/Name")).text(), QStringLiteral("new"));

@@ -42,7 +42,7 @@ TEST(Xslt, TransformsWithASheetFromItsFolder)
     Document report;
     ASSERT_TRUE(report.loadXml(kReport));
     Document style;
-    ASSERT_TRUE(style.load(sheetPath));
+    ASSERT_TRUE(style.load(sheetPath, qx::ReadLimits{}));
     const QByteArray html = report.transformNode(style);
     EXPECT_TRUE(html.contains("<p>Guide OK</p>")) << html.constData();
     EXPECT_TRUE(html.contains("<p>Gone Bad</p>")) << html.constData();
@@ -169,7 +169,7 @@ TEST(Xslt, HostileSheetsAreRefusedAndWriteNothing)
         SCOPED_TRACE(c.name);
         const QString path = dir.write(QStringLiteral("sheets/hostile.xsl"), c.sheet);
         Document style;
-        ASSERT_TRUE(style.load(path)) << style.parseError().toStdString();
+        ASSERT_TRUE(style.load(path, qx::ReadLimits{})) << style.parseError().toStdString();
         try {
             const QByteArray out = report.transformNode(style);
             ADD_FAILURE() << "transform succeeded: " << out.constData();
@@ -199,7 +199,7 @@ TEST(Xslt, SheetEntitiesAreExpandedOthersRefused)
     Document report;
     ASSERT_TRUE(report.loadXml(kReport));
     Document style;
-    ASSERT_TRUE(style.load(good)) << style.parseError().toStdString();
+    ASSERT_TRUE(style.load(good, qx::ReadLimits{})) << style.parseError().toStdString();
     EXPECT_EQ(report.transformNode(style).trimmed(),
               QByteArray("<p title=\"\xc2\xa9\xc2\xa0"
                          "2006\">\xc2\xa9\xc2\xa0"
@@ -210,7 +210,7 @@ TEST(Xslt, SheetEntitiesAreExpandedOthersRefused)
                                   "<?xml version=\"1.0\"?>\n<!DOCTYPE xsl:stylesheet [<!ENTITY xxe SYSTEM \""
                                       + QUrl::fromLocalFile(secret).toEncoded() + "\">]>\n"
                                       + sheet("<xsl:template match=\"/\"><r>&xxe;</r></xsl:template>").mid(22));
-    EXPECT_FALSE(style.load(bad));
+    EXPECT_FALSE(style.load(bad, qx::ReadLimits{}));
     EXPECT_EQ(style.refusal(),
               QStringLiteral("entity \"xxe\" not allowed: it refers to a file or address outside the document"));
 }
@@ -293,7 +293,7 @@ TEST(Xslt, MicrosoftScriptIsRefusedSayingSo)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Document style;
-        ASSERT_TRUE(style.load(dir.write(QStringLiteral("sheets/report.xsl"), c.sheet)));
+        ASSERT_TRUE(style.load(dir.write(QStringLiteral("sheets/report.xsl"), c.sheet), qx::ReadLimits{}));
         try {
             const QByteArray page = report.transformNode(style);
             ADD_FAILURE() << "a page: " << page.constData();

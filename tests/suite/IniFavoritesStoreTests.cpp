@@ -1,4 +1,5 @@
 #include "suite/IniSuite.h"
+#include "suite/SuiteFactory.h"
 
 #include "support/TempDir.h"
 
@@ -70,7 +71,7 @@ protected:
     static xml::Document load(const QString& path)
     {
         xml::Document doc;
-        EXPECT_TRUE(doc.load(path)) << path.toStdString() << ": " << doc.parseError().toStdString();
+        EXPECT_TRUE(doc.load(path, qx::ReadLimits{})) << path.toStdString() << ": " << doc.parseError().toStdString();
         return doc;
     }
     static QString textAt(const xml::Document& doc, const QString& xpath)
@@ -209,6 +210,25 @@ TEST_F(FavoritesStoreTest, FilingIntoAnExistingBookKeepsWhatItHolds)
     EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book_Headings/*[@level='H1'][2]/HName")), QStringLiteral("New"));
     EXPECT_EQ(textAt(book, QStringLiteral("Book_Master/Book_Headings/*[@level='H1'][2]/HFile")),
               QStringLiteral("notes\\new.htm"));
+}
+
+// A book file larger than [Limits] MaxFileSize is not read, as no other file is: filing
+// into it fails and leaves it as it is, not set aside and made anew as a broken one.
+TEST_F(FavoritesStoreTest, FilingIntoABookLargerThanTheLimitLeavesItAlone)
+{
+    QSettings(config, QSettings::IniFormat).setValue(QStringLiteral("Limits/MaxFileSize"), 1);
+    const ScopedFactory configured(suite);  // the limits every read takes
+    dir.write(QStringLiteral("Favorites/QX_TOC.xml"), kFavorites);
+    QByteArray large = kAdminGuide;
+    large.append("<!-- " + QByteArray(1100 * 1024, 'x') + " -->\n");
+    dir.write(QStringLiteral("Favorites/AdminGuide.xml"), large);
+
+    EXPECT_EQ(errorNumberOf(
+                  [&] { fileReport(QStringLiteral("CAG"), QStringLiteral("notes\\new.htm"), QStringLiteral("New")); }),
+              err::InvalidProcedureCall);
+    EXPECT_EQ(test::TempDir::read(favorites + QStringLiteral("AdminGuide.xml")), large);
+    EXPECT_EQ(QDir(favorites).entryList(QDir::Files),
+              QStringList({QStringLiteral("AdminGuide.xml"), QStringLiteral("QX_TOC.xml")}));
 }
 
 // Favourites copied from Windows name their files in any letter case: the store reads

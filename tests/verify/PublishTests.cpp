@@ -15,7 +15,7 @@ const QString kFinal = QStringLiteral("User Favorites Verification");
 QString bookNameOfAcro(const QString& tocPath, const QString& acro)
 {
     qx::xml::Document doc;
-    if (!doc.load(tocPath))
+    if (!doc.load(tocPath, qx::ReadLimits{}))
         return QStringLiteral("<unreadable>");
     const auto node =
         doc.selectSingleNode(QStringLiteral("QX_Master/QX_Books/Book[Book_Acro='%1']/Book_Name").arg(acro));

@@ -85,7 +85,7 @@ TEST_F(CVerifyUserFavTest, SkeletonReadsBackWithTheHeadingFilledInAndNoLinks)
         EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\"?>\r\n<QX_VerifyReport>")) << bytes.left(40).toStdString();
 
         qx::xml::Document doc;
-        ASSERT_TRUE(doc.load(host(engine->reportXmlPath())));
+        ASSERT_TRUE(doc.load(host(engine->reportXmlPath()), qx::ReadLimits{}));
         const qx::xml::Node root = doc.documentElement();
         ASSERT_EQ(root.nodeName(), QStringLiteral("QX_VerifyReport"));
         QStringList top;
@@ -189,7 +189,7 @@ TEST_F(CVerifyUserFavTest, ARunThatDoesNotFinishLeavesAnEarlierReportOfTheSameNa
     ASSERT_TRUE(run(*finished));
     EXPECT_EQ(entriesOnDisk(report).size(), 2);
     qx::xml::Document doc;
-    ASSERT_TRUE(doc.load(report));
+    ASSERT_TRUE(doc.load(report, qx::ReadLimits{}));
     EXPECT_EQ(doc.selectSingleNode(QStringLiteral("QX_VerifyReport/QX_ReportHeading/QX_UserName")).text(),
               QStringLiteral("second"));
 }

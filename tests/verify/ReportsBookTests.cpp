@@ -53,7 +53,7 @@ protected:
     QString reportsBookFile() const
     {
         qx::xml::Document toc;
-        EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
+        EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml"), qx::ReadLimits{}));
         const qx::xml::Node file =
             toc.selectSingleNode(QStringLiteral("QX_Master/QX_Books/Book[Book_Name='%1']/Book_File").arg(kReports));
         return file.isNull() ? QString() : fav + file.text();
@@ -100,7 +100,7 @@ TEST_F(ReportsBookTest, BookFileStillCarryingTheStoresNameComesRight)
 
     EXPECT_EQ(nextRun(), expected(1));
     qx::xml::Document book;
-    ASSERT_TRUE(book.load(bookFile));
+    ASSERT_TRUE(book.load(bookFile, qx::ReadLimits{}));
     EXPECT_EQ(book.selectSingleNode(QStringLiteral("Book_Master/Book/Book_Name")).text(), kReports);
     EXPECT_EQ(reportsBookFile(), bookFile);
     EXPECT_FALSE(
@@ -266,7 +266,7 @@ TEST_F(ReportsBookTest, RunsAtTheSameTimeFileEveryReportOnceUnderOneReportsBook)
         EXPECT_EQ(b.exitCode(), 0) << b.readAllStandardError().toStdString();
 
         qx::xml::Document toc;
-        ASSERT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
+        ASSERT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml"), qx::ReadLimits{}));
         QStringList names;
         for (const qx::xml::Node& book : toc.selectSingleNode(QStringLiteral("QX_Master/QX_Books")).childNodes())
             names << book.childElement(QStringLiteral("Book_Name")).text();
@@ -274,7 +274,7 @@ TEST_F(ReportsBookTest, RunsAtTheSameTimeFileEveryReportOnceUnderOneReportsBook)
 
         QStringList filed;
         qx::xml::Document book;
-        ASSERT_TRUE(book.load(reportsBookFile()));
+        ASSERT_TRUE(book.load(reportsBookFile(), qx::ReadLimits{}));
         for (const qx::xml::Node& heading :
              book.selectSingleNode(QStringLiteral("Book_Master/Book_Headings")).childNodes())
             filed << heading.childElement(QStringLiteral("HFile")).text();
@@ -437,7 +437,7 @@ TEST_F(ReportsBookTest, PlantedLinksNeverLeadAWriteOutOfTheFavourites)
              const QString at = fav + QStringLiteral("linked");
              plant(at, outside);
              qx::xml::Document toc;
-             EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
+             EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml"), qx::ReadLimits{}));
              qx::xml::Node file = toc.selectSingleNode(
                  QStringLiteral("QX_Master/QX_Books/Book[Book_Name='%1']/Book_File").arg(kReports));
              file.setText(QStringLiteral("linked\\") + file.text());
@@ -506,7 +506,7 @@ TEST_F(ReportsBookTest, AReportsBookLeftHalfMadeIsFinishedNotDuplicated)
     qx::suite::iniSuiteFactory(config).favoritesStore()->AddNodeToFav(CVerifyUserFav::kFavoritesLink);
     const auto bookNames = [this] {
         qx::xml::Document toc;
-        EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml")));
+        EXPECT_TRUE(toc.load(fav + QStringLiteral("QX_TOC.xml"), qx::ReadLimits{}));
         QStringList names;
         for (const qx::xml::Node& book : toc.selectSingleNode(QStringLiteral("QX_Master/QX_Books")).childNodes())
             names << book.childElement(QStringLiteral("Book_Name")).text();

@@ -180,7 +180,7 @@ protected:
     static QList<ReportEntry> entriesOnDisk(const QString& reportXmlPath)
     {
         qx::xml::Document doc;
-        EXPECT_TRUE(doc.load(host(reportXmlPath))) << reportXmlPath.toStdString();
+        EXPECT_TRUE(doc.load(host(reportXmlPath), qx::ReadLimits{})) << reportXmlPath.toStdString();
         QList<ReportEntry> out;
         const qx::xml::Node links = doc.selectSingleNode(QStringLiteral("QX_VerifyReport/QX_ReportLinks"));
         if (links.isNull())

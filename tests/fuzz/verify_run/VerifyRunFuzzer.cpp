@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (verified) {
         qx::xml::Document favorites;
-        QX_FUZZ_CHECK(favorites.load(s.fav + QStringLiteral("QX_TOC.xml")));
+        QX_FUZZ_CHECK(favorites.load(s.fav + QStringLiteral("QX_TOC.xml"), qx::ReadLimits{}));
     }
     return 0;
 }

@@ -2,9 +2,8 @@
 
 #include "platform/ConsoleMessageBoxes.h"
 #include "platform/StringTable.h"
-#include "platform/xml/Xml.h"
 #include "suite/SuiteFactory.h"
-#include "verify/ReportVocabulary.h"
+#include "verify/SavedReport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,12 +21,6 @@ QString outcomeName(JsonSummary::Outcome outcome)
     case JsonSummary::Outcome::Error: break;
     }
     return QStringLiteral("error");
-}
-
-QString childText(const xml::Node& entry, const QString& name)
-{
-    const xml::Node child = entry.childElement(name);
-    return child.isNull() ? QString() : child.text();
 }
 
 }  // namespace
@@ -62,7 +55,7 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
 
     summary[QStringLiteral("report")] =
         QJsonObject{{QStringLiteral("xml"), xmlPath_}, {QStringLiteral("html"), htmlPath_}};
-    xml::Document report;
+    SavedReport report;
     if (!report.load(xmlPath_, suite::readLimits())) {
         // Counting nothing would claim a clean run.
         for (const char* key : {"targets", "ok", "bad", "bad_links"})
@@ -75,19 +68,15 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
     int targets = 0;
     int okCount = 0;
     QJsonArray badLinks;
-    const xml::Node links = report.selectSingleNode(qx::report::kLinksXPath);
-    for (const xml::Node& entry : links.isNull() ? QList<xml::Node>() : links.childNodes()) {
-        if (!entry.isElement() || entry.nodeName() != qx::report::kLink)
-            continue;
+    for (const SavedReport::Link& link : report.links()) {
         ++targets;
-        const QString status = childText(entry, qx::report::kStatus);
-        if (status == ok) {
+        if (link.status == ok) {
             ++okCount;
-        } else if (status == bad) {
+        } else if (link.status == bad) {
             badLinks.append(QJsonObject{
-                {QStringLiteral("location"), childText(entry, qx::report::kLocation)},
-                {QStringLiteral("name"), childText(entry, qx::report::kName)},
-                {QStringLiteral("path"), childText(entry, qx::report::kPath)},
+                {QStringLiteral("location"), link.location},
+                {QStringLiteral("name"), link.name},
+                {QStringLiteral("path"), link.path},
             });
         }
     }

@@ -3,6 +3,7 @@
 
 #include "ReportVocabulary.h"
 #include "ReportXmlWriter.h"
+#include "SavedReport.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/process/RegionalFormat.h"
@@ -29,17 +30,8 @@ bool isCompleteReport(const QString& hostPath, const qx::ReadLimits& limits)
         return false;
     if (info.size() > limits.fileSize)
         return true;
-    qx::xml::Document report;
-    if (!report.load(hostPath, limits))
-        return false;
-    const qx::xml::Node links = report.selectSingleNode(qx::report::kLinksXPath);
-    if (links.isNull())
-        return false;
-    for (const qx::xml::Node& child : links.childNodes()) {
-        if (child.isElement())
-            return true;
-    }
-    return false;
+    SavedReport report;
+    return report.load(hostPath, limits) && report.holdsEntries();
 }
 
 }  // namespace

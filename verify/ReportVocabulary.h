@@ -4,8 +4,8 @@
 
 // The names of the verification report's elements. The server's style sheet selects by
 // them, so they are the report's contract with every sheet in the field; whatever writes
-// or reads a report (its skeleton, the link entries of the walk, the check that a report
-// is complete, the JSON summary) takes them from here.
+// or reads a report (its skeleton, the link entries of the walk, SavedReport for the check
+// that a report is complete and the JSON summary) takes them from here.
 //
 //   QX_VerifyReport
 //     QX_ReportHeading

@@ -1,0 +1,43 @@
+#include "SavedReport.h"
+
+#include "ReportVocabulary.h"
+
+namespace {
+
+QString childText(const qx::xml::Node& entry, const QString& name)
+{
+    const qx::xml::Node child = entry.childElement(name);
+    return child.isNull() ? QString() : child.text();
+}
+
+}  // namespace
+
+bool SavedReport::load(const QString& hostPath, const qx::ReadLimits& limits)
+{
+    return report_.load(hostPath, limits);
+}
+
+bool SavedReport::holdsEntries() const
+{
+    const qx::xml::Node entries = report_.selectSingleNode(qx::report::kLinksXPath);
+    if (entries.isNull())
+        return false;
+    for (const qx::xml::Node& child : entries.childNodes()) {
+        if (child.isElement())
+            return true;
+    }
+    return false;
+}
+
+QList<SavedReport::Link> SavedReport::links() const
+{
+    QList<Link> links;
+    const qx::xml::Node entries = report_.selectSingleNode(qx::report::kLinksXPath);
+    for (const qx::xml::Node& entry : entries.isNull() ? QList<qx::xml::Node>() : entries.childNodes()) {
+        if (!entry.isElement() || entry.nodeName() != qx::report::kLink)
+            continue;
+        links.append({childText(entry, qx::report::kLocation), childText(entry, qx::report::kName),
+                      childText(entry, qx::report::kPath), childText(entry, qx::report::kStatus)});
+    }
+    return links;
+}

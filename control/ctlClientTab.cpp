@@ -10,6 +10,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/TrailingSeparator.h"
 #include "platform/process/PendingWork.h"
 #include "suite/SuiteFactory.h"
 #include "verify/VerificationRun.h"
@@ -225,9 +226,7 @@ QString ctlClientTabPrivate::GetSystemDir()
     qx::ignoreErrors(
         [&] {
             if (!folder.isEmpty())
-                result = folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\'))
-                    ? folder
-                    : folder + QLatin1Char('\\');
+                result = qx::withTrailingSeparator(folder, QLatin1Char('\\'));
         },
         "ctlClientTab GetSystemDir");
     return result;

@@ -6,6 +6,7 @@
 #include "platform/files/FileStamp.h"
 #include "platform/files/FileSystem.h"
 #include "platform/files/SaveFile.h"
+#include "platform/files/TrailingSeparator.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -303,11 +304,9 @@ void showTheChange(const QString& path, qint64 oldSize, const QDateTime& oldTime
 
 }  // namespace
 
-QString withTrailingSeparator(const QString& folder)
+QString folderText(const QString& folder)
 {
-    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
-        return folder;
-    return folder + QLatin1Char('/');
+    return folder.isEmpty() ? folder : withTrailingSeparator(folder);
 }
 
 std::optional<QString> IniConfig::value(const QString& key) const
@@ -391,7 +390,7 @@ std::chrono::milliseconds IniConfig::favoritesLockWait() const
 QString IniConfig::favoritesLocation() const
 {
     if (const auto configured = value(settings::kFavoritesLocation.path))
-        return withTrailingSeparator(*configured);
+        return folderText(*configured);
     return QString(settings::kFavoritesLocation.absent).replace(QStringLiteral("$XDG_DATA_HOME"), dataHome());
 }
 

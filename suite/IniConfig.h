@@ -69,8 +69,8 @@ private:
     QString path_;
 };
 
-// A folder path with a separator at its end ("/" added unless it ends with "/" or "\");
-// empty stays empty.
-QString withTrailingSeparator(const QString& folder);
+// A folder setting as the components use it: with a separator at its end
+// (withTrailingSeparator), but empty when set empty.
+QString folderText(const QString& folder);
 
 }  // namespace qx::suite

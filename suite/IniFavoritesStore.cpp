@@ -7,6 +7,7 @@
 #include "SuiteFactory.h"
 #include "platform/Error.h"
 #include "platform/files/FileSystem.h"
+#include "platform/files/TrailingSeparator.h"
 #include "platform/xml/Xml.h"
 
 #include <QDir>
@@ -354,9 +355,7 @@ QString IniFavoritesStore::GetCompleteFilePath(QString& fileReference)
     const QString server = IniServerSettings::serverInUse(config_);
     if (server.isEmpty())
         return fileReference;
-    if (server.endsWith(QLatin1Char('\\')) || server.endsWith(QLatin1Char('/')))
-        return server + fileReference;
-    return server + QLatin1Char('\\') + fileReference;
+    return withTrailingSeparator(server, QLatin1Char('\\')) + fileReference;
 }
 
 void IniFavoritesStore::AddNodeToFav(const QString& linkString)

@@ -14,7 +14,7 @@ void IniSettingsStore::setUseType(const QString& useType)
 
 QString IniSettingsStore::ClientPath()
 {
-    return withTrailingSeparator(config_.text(settings::kClientPath.path));
+    return folderText(config_.text(settings::kClientPath.path));
 }
 
 }  // namespace qx::suite

@@ -6,6 +6,7 @@
 #include "SavedReport.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
+#include "platform/files/TrailingSeparator.h"
 #include "platform/process/RegionalFormat.h"
 #include "suite/SuiteFactory.h"
 
@@ -135,11 +136,6 @@ QString CVerifyUserFav::AppendBackSlash(const QString& path)
     QString result;
     const auto report =
         reporter().numberOnly(QStringLiteral("CVerifyUserFav::AppendBackSlash()"), qx::BoxIcon::Critical);
-    qx::reportErrors(report, [&] {
-        if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-            result = path;
-        else
-            result = path + QLatin1Char('\\');
-    });
+    qx::reportErrors(report, [&] { result = qx::withTrailingSeparator(path, QLatin1Char('\\')); });
     return result;
 }

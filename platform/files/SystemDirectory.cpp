@@ -1,13 +1,12 @@
 #include "SystemDirectory.h"
 
+#include "TrailingSeparator.h"
+
 namespace qx {
 
 QString systemDirectory(const QString& configured)
 {
-    QString dir = configured.trimmed().isEmpty() ? QStringLiteral("/etc/corvane/") : configured;
-    if (!dir.endsWith(QLatin1Char('/')) && !dir.endsWith(QLatin1Char('\\')))
-        dir += QLatin1Char('/');
-    return dir;
+    return withTrailingSeparator(configured.trimmed().isEmpty() ? QStringLiteral("/etc/corvane/") : configured);
 }
 
 }  // namespace qx

@@ -11,15 +11,9 @@ thread_local quint64 tSnapshot = 0;
 
 }  // namespace
 
-SettingsSnapshot::SettingsSnapshot() : previous_(tSnapshot)
-{
-    tSnapshot = ++gLastSnapshot;
-}
+SettingsSnapshot::SettingsSnapshot() : inForce_(tSnapshot, ++gLastSnapshot) {}
 
-SettingsSnapshot::~SettingsSnapshot()
-{
-    tSnapshot = previous_;
-}
+SettingsSnapshot::~SettingsSnapshot() = default;
 
 quint64 SettingsSnapshot::current()
 {

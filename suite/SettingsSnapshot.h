@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ThreadLocalScope.h"
+
 #include <QtGlobal>
 
 namespace qx::suite {
@@ -20,7 +22,7 @@ public:
     static quint64 current();
 
 private:
-    quint64 previous_;
+    ThreadLocalScope<quint64> inForce_;
 };
 
 }  // namespace qx::suite

@@ -160,16 +160,14 @@ char* countedStrdup(const char* text)
     return p;
 }
 
-BudgetScope::BudgetScope(MemoryBudget& budget) : budget_(budget), previous_(tBudget)
-{
-    tBudget = &budget;
-}
+BudgetScope::BudgetScope(MemoryBudget& budget) : budget_(budget), inForce_(tBudget, &budget) {}
 
 BudgetScope::~BudgetScope()
 {
-    tBudget = previous_;
-    if (previous_)
-        previous_->take(budget_.used);
+    // Counted in the outer budget once this one is no longer in force (inForce_ ends
+    // after this body, so the outer one is charged by hand).
+    if (MemoryBudget* outer = inForce_.previous())
+        outer->take(budget_.used);
 }
 
 }  // namespace qx::xml::detail

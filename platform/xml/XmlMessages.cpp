@@ -51,16 +51,12 @@ QString MessageLog::text() const
     return text;
 }
 
-MessageScope::MessageScope(MessageLog& sink) : previous_(tMessages)
-{
-    tMessages = &sink;
-}
+MessageScope::MessageScope(MessageLog& sink) : inForce_(tMessages, &sink) {}
 
 MessageScope::~MessageScope()
 {
     appendMessage(tPending);
     tPending.clear();
-    tMessages = previous_;
 }
 
 void appendMessage(const QString& message)

@@ -288,11 +288,9 @@ DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal
     DocPtr doc;
     {
         BudgetScope inForce(budget);
-        ParseState* previous = tParse;
-        tParse = &state;
+        const ThreadLocalScope parsing(tParse, &state);
         doc.reset(xmlCtxtReadIO(parser.get(), &ParseInput::read, nullptr, &input,
                                 url.isEmpty() ? nullptr : url.constData(), nullptr, XML_PARSE_NONET));
-        tParse = previous;
     }
 
     if (state.refusal.isEmpty() && budget.exceeded) {

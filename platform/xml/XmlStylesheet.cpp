@@ -6,7 +6,6 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QUrl>
 
 #include <libexslt/exslt.h>
@@ -30,20 +29,6 @@ namespace {
 // ---- Reading files: only inside the folder tree the running style sheet came from --
 
 thread_local std::filesystem::path tReadableRoot;  // empty: no file may be read
-
-class ReadableRootScope {
-public:
-    explicit ReadableRootScope(std::filesystem::path root) : previous_(std::move(tReadableRoot))
-    {
-        tReadableRoot = std::move(root);
-    }
-    ~ReadableRootScope() { tReadableRoot = std::move(previous_); }
-    ReadableRootScope(const ReadableRootScope&) = delete;
-    ReadableRootScope& operator=(const ReadableRootScope&) = delete;
-
-private:
-    std::filesystem::path previous_;
-};
 
 // A file reference as libxslt hands it over (a plain path or a file: URI) as a host path;
 // empty for anything else.
@@ -141,18 +126,6 @@ void refuseScript(xsltStylesheetPtr style, xmlNodePtr element)
                         "does not run")
                         .arg(shown);
 }
-
-// Collects the msxsl:script refusal of the compilation running in its scope.
-class ScriptScope {
-public:
-    explicit ScriptScope(QString& found) : previous_(tScriptFound) { tScriptFound = &found; }
-    ~ScriptScope() { tScriptFound = previous_; }
-    ScriptScope(const ScriptScope&) = delete;
-    ScriptScope& operator=(const ScriptScope&) = delete;
-
-private:
-    QString* previous_;
-};
 
 xsltSecurityPrefs* transformSecurityPrefs()
 {
@@ -368,7 +341,8 @@ StylesheetPtr compileSheet(xmlDocPtr sheet, const MessageLog& messages)
     QString script;
     StylesheetPtr style;
     {
-        ScriptScope scripts(script);
+        // Collects the msxsl:script refusal of this compilation.
+        const ThreadLocalScope scripts(tScriptFound, &script);
         style.reset(xsltParseStylesheetDoc(sheetCopy.get()));
     }
     if (style)
@@ -448,10 +422,8 @@ void Document::transformNode(const Document& stylesheet, const ReadLimits& limit
     if (!prefs)
         throw classicError(err::OutOfMemory);
 
-    ReadableRootScope readable(readableRootOf(stylesheet.d_->path));
-    const qint64 previousFileLimit = tSheetFileLimit;
-    tSheetFileLimit = limits.fileSize;
-    const auto restoreFileLimit = qScopeGuard([previousFileLimit] { tSheetFileLimit = previousFileLimit; });
+    const ThreadLocalScope readable(tReadableRoot, readableRootOf(stylesheet.d_->path));
+    const ThreadLocalScope fileLimit(tSheetFileLimit, limits.fileSize);
 
     MessageScope scope(messages);
     const DocumentSize sourceSize = documentSize(d_->doc.get());

@@ -8,6 +8,7 @@
 #include "Xml.h"
 
 #include "platform/Error.h"
+#include "platform/ThreadLocalScope.h"
 
 #include <QByteArray>
 #include <QString>
@@ -176,7 +177,7 @@ public:
     MessageScope& operator=(const MessageScope&) = delete;
 
 private:
-    MessageLog* previous_;
+    ThreadLocalScope<MessageLog*> inForce_;
 };
 
 // Adds to the collector of the operation running on this thread, if any.
@@ -240,7 +241,7 @@ public:
 
 private:
     MemoryBudget& budget_;
-    MemoryBudget* previous_;
+    ThreadLocalScope<MemoryBudget*> inForce_;
 };
 
 void* countedMalloc(size_t size);

@@ -1,5 +1,6 @@
 #include "IniConfig.h"
 
+#include "SettingsCache.h"
 #include "SettingsSnapshot.h"
 #include "platform/Error.h"
 
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QVariant>
 
-#include <mutex>
 #include <optional>
 
 namespace qx::suite {
@@ -119,92 +119,6 @@ QHash<QString, std::optional<QString>> keptValues(const QSettings& settings)
     }
     return keys;
 }
-
-// The values read from each configuration file, for as long as the file stays the same.
-// Components are created for every call and read a value or two each: without this, a
-// verification run parsed the file anew for every target. One stat() per read checks
-// that another process (or another component) has not changed it since. QSettings itself
-// takes a file as unchanged while its size and the millisecond of its modification time
-// stay, so this is never staler than reading through it each time.
-class ValueCache {
-public:
-    static ValueCache& instance()
-    {
-        static ValueCache cache;
-        return cache;
-    }
-
-    // The value of `key` in `path`, read through `read` when not known for this version.
-    // Derived values (worked out from others) are kept apart from the file's keys.
-    template <class Read>
-    std::optional<QString> value(const QString& path, const QString& key, Read read, bool derived = false)
-    {
-        // Asked for every target of a run: one look under the lock, the file's name
-        // encoded once rather than for every read.
-        QByteArray encoded;
-        FileStamp known;
-        std::optional<std::optional<QString>> cached;
-        const quint64 snapshot = SettingsSnapshot::current();
-        {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            const auto file = files_.constFind(path);
-            if (file != files_.cend()) {
-                encoded = file->encodedPath;
-                known = file->stamp;
-                const auto& values = derived ? file->derivedValues : file->values;
-                const auto found = values.constFind(key);
-                if (found != values.cend())
-                    cached = *found;
-                if (cached && snapshot != 0 && file->lookedAtIn == snapshot)
-                    return *cached;
-            } else {
-                encoded = QFile::encodeName(path);
-            }
-        }
-        const FileStamp stamp = FileStamp::of(encoded);
-        if (cached && stamp == known) {
-            const std::lock_guard<std::mutex> lock(mutex_);
-            const auto file = files_.find(path);
-            if (file != files_.end() && file->stamp == stamp)
-                file->lookedAtIn = snapshot;
-            return *cached;
-        }
-        // Read after the stamp was taken: the value is at least as new as the stamp, so
-        // a change in between shows up as a new stamp at the next read.
-        requireReadable(path, stamp);
-        std::optional<QString> result = read();
-        const std::lock_guard<std::mutex> lock(mutex_);
-        auto file = files_.find(path);
-        if (file == files_.end()) {
-            if (files_.size() >= kMaxFiles)
-                files_.clear();
-            file = files_.insert(path, File{encoded, stamp, {}, {}, snapshot});
-        } else if (!(file->stamp == stamp)) {
-            *file = File{encoded, stamp, {}, {}, snapshot};
-        }
-        (derived ? file->derivedValues : file->values).insert(key, result);
-        return result;
-    }
-
-    void forget(const QString& path)
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        files_.remove(path);
-    }
-
-private:
-    struct File {
-        QByteArray encodedPath;
-        FileStamp stamp;
-        QHash<QString, std::optional<QString>> values;
-        QHash<QString, std::optional<QString>> derivedValues;
-        quint64 lookedAtIn = 0;  // the settings snapshot its stamp was last looked at in
-    };
-    static constexpr qsizetype kMaxFiles = 16;
-
-    std::mutex mutex_;
-    QHash<QString, File> files_;
-};
 
 QString variantText(const QVariant& v)
 {
@@ -311,12 +225,11 @@ QString folderText(const QString& folder)
 
 std::optional<QString> IniConfig::value(const QString& key) const
 {
-    return ValueCache::instance().value(path_, key, [&]() -> std::optional<QString> {
+    return SettingsCache::instance().get(path_, SettingsCache::Kind::Value, key, [&](const FileStamp& stamp) {
+        requireReadable(path_, stamp);
         const QSettings s(path_, QSettings::IniFormat);
         const QVariant v = s.value(key);
-        if (!v.isValid())
-            return std::nullopt;
-        return variantText(v);
+        return v.isValid() ? std::optional<QString>(variantText(v)) : std::nullopt;
     });
 }
 
@@ -324,8 +237,8 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
 {
     // Our own write changes the file's stamp too; forgetting it at once also covers a
     // write that fails half-way.
-    ValueCache::instance().forget(path_);
-    const auto forgetAgain = qScopeGuard([this] { ValueCache::instance().forget(path_); });
+    SettingsCache::instance().forget(path_);
+    const auto forgetAgain = qScopeGuard([this] { SettingsCache::instance().forget(path_); });
 
     const QByteArray bytes = bytesWithValues(path_, values);
     if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
@@ -341,20 +254,21 @@ void IniConfig::setValues(const QList<QPair<QString, QString>>& values) const
 
 std::optional<QString> IniConfig::findKeyIgnoringCase(const QString& section, const QString& key) const
 {
-    // Asked for every "FullLink" target of a run (which server is in use): cached with
-    // the values, under a name no key can have (keys hold no line break).
-    const QString cacheKey = QLatin1Char('\n') + section + QLatin1Char('\n') + key;
-    return ValueCache::instance().value(path_, cacheKey, [&]() -> std::optional<QString> {
+    // Asked for every "FullLink" target of a run (which server is in use): kept with
+    // the values.
+    const QString name = section + QLatin1Char('\n') + key;  // keys hold no line break
+    return SettingsCache::instance().get(path_, SettingsCache::Kind::KeyName, name, [&](const FileStamp& stamp) {
+        requireReadable(path_, stamp);
         QSettings s(path_, QSettings::IniFormat);
         s.beginGroup(section);
         if (s.contains(key))
-            return key;
+            return std::optional<QString>(key);
         const QStringList keys = s.allKeys();
         for (const QString& k : keys) {
             if (k.compare(key, Qt::CaseInsensitive) == 0)
-                return k;
+                return std::optional<QString>(k);
         }
-        return std::nullopt;
+        return std::optional<QString>();
     });
 }
 
@@ -362,9 +276,12 @@ QString IniConfig::derived(const QString& name, const std::function<QString()>& 
 {
     // The values `compute` reads are read after this file's stamp was taken, so the
     // result is at least as new as the stamp it is kept under.
-    return ValueCache::instance()
-        .value(
-            path_, name, [&]() -> std::optional<QString> { return compute(); }, true)
+    return SettingsCache::instance()
+        .get(path_, SettingsCache::Kind::Derived, name,
+             [&](const FileStamp& stamp) {
+                 requireReadable(path_, stamp);
+                 return std::optional<QString>(compute());
+             })
         .value_or(QString());
 }
 

@@ -1,6 +1,7 @@
 // Construction, the walk over the favourites, and the checks of books, headings and links.
 #include "CVerifyUserFav.h"
 
+#include "LinkObserver.h"
 #include "ReportRendering.h"
 #include "ReportVocabulary.h"
 #include "WalkLookAhead.h"
@@ -382,6 +383,11 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     link.appendTextElement(qx::report::kName, linkName);
     link.appendTextElement(qx::report::kPath, shownPath);
     link.appendTextElement(qx::report::kStatus, status);
+    if (!linkObservers_.empty()) {
+        const TestedLink tested{location, linkName, targetPath, shownPath, target.isFile};
+        for (LinkObserver* observer : linkObservers_)
+            observer->linkTested(tested);
+    }
     return link;
 }
 

@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 class ReportRendering;
 class ReportXmlWriter;
 class WalkLookAhead;
+class LinkObserver;
 
 // The regional formats and the clock a verification run reads. A run uses the user's
 // own settings; tests fix both so that report names can be compared.
@@ -68,6 +70,9 @@ public:
     // files of the run are removed and VerifyUserFavorites returns false without a box.
     // Whatever the handler throws is reported like PercentDone's. Unset: the run blocks.
     std::function<void(qx::PendingWork& work)> Waiting;
+    // Hands each link the walk tests to the observer too (LinkObserver.h), which must
+    // outlive the run.
+    void addLinkObserver(LinkObserver& observer) { linkObservers_.push_back(&observer); }
 
     // Read access to the run's state (the panel, the host and tests).
     const QString& tocPath() const { return mTOCPath; }
@@ -168,6 +173,7 @@ private:
     VerifyRegional regional_;
     std::optional<qx::FileSystem> fs_;
     std::optional<qx::ReadLimits> limits_;
+    std::vector<LinkObserver*> linkObservers_;
     std::unique_ptr<WalkLookAhead> lookAhead_;  // from the walk's start; finished at its end
     // The favourites entry of the book being checked: its name and book file reference.
     struct WalkBook {

@@ -33,6 +33,8 @@ VerificationRun::Outcome VerificationRun::run()
         // through) is handed over at the first entry, like a click on Cancel verification.
         engine->PercentDone = PercentDone;
         engine->Waiting = Waiting;
+        for (LinkObserver* observer : linkObservers_)
+            engine->addLinkObserver(*observer);
         if (engine->VerifyUserFavorites()) {
             const CVerifyUserFav::ReportPaths paths = engine->reportPaths();
             outcome = {true, paths.xml, paths.html, false, {}};

@@ -7,6 +7,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
+
+class LinkObserver;
 
 // The Verify button's sequence, the one the panel and `qx-admin verify` both run: one
 // engine for one run; "Verification Terminated." when the run produced no report; an
@@ -38,10 +41,14 @@ public:
     // Terminated." back (a host that stopped the run on its way out has nobody left to
     // tell). Unset: always shown.
     std::function<bool()> terminationShown;
+    // Hands each link the run's walk tests to the observer too (LinkObserver.h), which
+    // must outlive the run.
+    void addLinkObserver(LinkObserver& observer) { linkObservers_.push_back(&observer); }
 
     Outcome run();
 
 private:
     qx::MessageBoxes& boxes_;
     QString& errMsg_;
+    std::vector<LinkObserver*> linkObservers_;
 };

@@ -3,6 +3,7 @@
 #include "VerifyFixture.h"
 
 #include "suite/SuiteFactory.h"
+#include "verify/LinkObserver.h"
 
 namespace {
 
@@ -101,6 +102,35 @@ TEST_F(LookAheadTest, EveryTargetTheWalkTestsWasQueuedAhead)
         ASSERT_TRUE(run(*engine));
         ASSERT_GT(entriesOnDisk(engine->reportXmlPath()).size(), 200);
         EXPECT_EQ(unqueuedTests(*engine), 0);
+    }
+}
+
+// What an observer of the walk hears is what the report says, entry for entry, whether
+// the walk makes its tests itself or takes them from the look-ahead.
+TEST_F(LookAheadTest, LinkObserversHearEachEntryOfTheReport)
+{
+    struct Recorder : LinkObserver {
+        QList<ReportEntry> heard;
+        QStringList targets;
+        void linkTested(const TestedLink& link) override
+        {
+            heard.append(
+                {link.location, link.name, link.shownPath, link.found ? QStringLiteral("OK") : QStringLiteral("Bad")});
+            targets.append(link.target);
+        }
+    };
+    writeFavourites();
+    for (const int inFlight : {1, 16}) {
+        SCOPED_TRACE(inFlight);
+        qx::suite::factory().testsInFlight = [inFlight] { return inFlight; };
+        now = now.addSecs(60);
+        Recorder recorder;
+        auto engine = make();
+        engine->addLinkObserver(recorder);
+        ASSERT_TRUE(run(*engine));
+        EXPECT_EQ(recorder.heard, entriesOnDisk(engine->reportXmlPath()));
+        EXPECT_TRUE(recorder.targets.contains(server + QStringLiteral("Docs\\S0_1.HTM")))
+            << recorder.targets.mid(0, 8).join(QLatin1Char(' ')).toStdString();
     }
 }
 

@@ -160,7 +160,7 @@ void CVerifyUserFav::requireInsideFavorites(const QString& path)
     fs().requireInside(path, QFileInfo(fs().hostPath(mTOCPath)).absolutePath());
 }
 
-// Handling: report, number only, critical icon; both documents released.
+// A failure releases both documents.
 void CVerifyUserFav::Class_Initialize()
 {
     const auto releaseAndReport = [&](const qx::Error& e) {
@@ -183,8 +183,7 @@ void CVerifyUserFav::Class_Initialize()
     });
 }
 
-// Handling: report, number only, critical icon; a report that fails itself is ignored,
-// since nothing may escape a destructor.
+// A report that fails itself is ignored, since nothing may escape a destructor.
 void CVerifyUserFav::Class_Terminate()
 {
     qx::ignoreErrors(
@@ -200,7 +199,6 @@ void CVerifyUserFav::Class_Terminate()
         "CVerifyUserFav::Class_Terminate()");
 }
 
-// Handling: report 1009; the result stays false.
 bool CVerifyUserFav::VerifyUserFavorites()
 {
     mBadLinkCount = 0;
@@ -275,7 +273,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
     return verified.value_or(false);
 }
 
-// Handling: none, the caller's: raises what the save or the rendering raises.
+// Raises what the save or the rendering raises.
 bool CVerifyUserFav::publishReport()
 {
     // The folders listed for names in another case served the walk; a large server's
@@ -303,7 +301,7 @@ bool CVerifyUserFav::publishReport()
     return true;
 }
 
-// Handling: report 1010; entries appended before the error stay.
+// Entries appended before an error stay.
 void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
 {
     qx::reportErrors(reporter().withText(1010, QStringLiteral("CVerifyUserFav::VerifyBookXmlFile")), [&] {
@@ -353,7 +351,6 @@ bool CVerifyUserFav::isReportsBookOfAnEarlierBuild(const QString& bookName, cons
         && ownLink == walkBook_.reference;
 }
 
-// No handler: errors go to the caller.
 Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& targetPath, QString& location)
 {
     if (location.isEmpty())
@@ -391,7 +388,7 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     return link;
 }
 
-// Handling: report 1012; returns what the path held (empty).
+// Returns what the path held (empty) after an error.
 QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& fileReference)
 {
     QString path;
@@ -400,7 +397,6 @@ QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& file
     return path;
 }
 
-// No handler: errors go to the caller.
 QString CVerifyUserFav::targetOf(const QString& linkType, const QString& fileReference)
 {
     QString path;
@@ -424,7 +420,7 @@ QString CVerifyUserFav::targetOf(const QString& linkType, const QString& fileRef
     return path;
 }
 
-// Handling: report 1014; returns what the result held (empty).
+// Returns what the result held (empty) after an error.
 QString CVerifyUserFav::funReturnBookmark(const QString& link)
 {
     QString bookmark;
@@ -441,7 +437,7 @@ QString CVerifyUserFav::funReturnBookmark(const QString& link)
     return bookmark;
 }
 
-// Handling: report 1013; the book's remaining headings are not checked, entries made stay.
+// After an error the book's remaining headings are not checked; entries made stay.
 void CVerifyUserFav::VerifyLinkHeadings(const QString& bookName, const Node& headings, Node& links)
 {
     qx::reportErrors(reporter().withText(1013, QStringLiteral("CVerifyUserFav::VerifyLinkHeadings")), [&] {

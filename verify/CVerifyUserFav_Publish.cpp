@@ -71,7 +71,6 @@ CVerifyUserFav::ReportPaths CVerifyUserFav::discardUnfiledReport()
     return {discard(written.xml, !reportSkeleton_.isEmpty()), discard(written.html, htmlReplacedEarlier_)};
 }
 
-// Handling: report 1007; returns false.
 bool CVerifyUserFav::GetQX_TOCPath()
 {
     const auto report = reporter().withText(1007, QStringLiteral("CVerifyUserFav::GetQX_TOCPath"));
@@ -87,7 +86,7 @@ bool CVerifyUserFav::GetQX_TOCPath()
     return found.value_or(false);
 }
 
-// Handling: report 1018; returns the empty string.
+// Returns the empty string after an error.
 QString CVerifyUserFav::GetFavBookPath(const QString& fileName)
 {
     const auto report = reporter().withText(1018, QStringLiteral("CVerifyUserFav::GetFavBookPath"));
@@ -98,7 +97,7 @@ QString CVerifyUserFav::GetFavBookPath(const QString& fileName)
     return bookPath.value_or(QString());
 }
 
-// Handling: report 1017; returns the empty string.
+// Returns the empty string after an error.
 QString CVerifyUserFav::GetXslPath()
 {
     const auto report = reporter().withText(1017, QStringLiteral("CVerifyUserFav::GetXslPath"));
@@ -122,8 +121,8 @@ void CVerifyUserFav::startRendering()
                                                    fs().displayPath(xslPath), limits(), stop_.get_token());
 }
 
-// Handling: report 1015; returns false and writes nothing. A run stopped meanwhile
-// returns false without a report.
+// After an error nothing is written. A run stopped meanwhile returns false without a
+// report.
 bool CVerifyUserFav::TransformRprtXmltoHtml()
 {
     bool written = false;
@@ -158,8 +157,8 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
     return written;
 }
 
-// Handling: none, the work's error goes to the caller; ignore for a stopped run, whose
-// work ends with whatever its stop made it raise.
+// The work's error goes to the caller, but for a stopped run, whose work ends with
+// whatever its stop made it raise.
 bool CVerifyUserFav::awaitOffThread(qx::PendingWork::Work work)
 {
     qx::PendingWork pending(std::move(work), stop_);
@@ -187,15 +186,14 @@ bool CVerifyUserFav::awaitOffThread(qx::PendingWork::Work work)
     return true;
 }
 
-// Handling: none, nothing raises: a report file that cannot be removed stays, and is
-// named among the files the run left.
+// Raises nothing: a report file that cannot be removed stays, and is named among the
+// files the run left.
 bool CVerifyUserFav::discardReport()
 {
     discardUnfiledReport();
     return false;
 }
 
-// Handling: report 1016; returns false.
 bool CVerifyUserFav::AddVerifReporttoFav()
 {
     return qx::reportErrors(reporter().withText(1016, QStringLiteral("CVerifyUserFav::AddVerifReporttoFav")), [&] {
@@ -235,7 +233,7 @@ QString CVerifyUserFav::storeBookName()
     return kFavoritesLink.mid(kFavoritesLink.lastIndexOf(kLinkSeparator) + kLinkSeparator.size());
 }
 
-// Handling: report, number only; the favourites file is then not saved.
+// After an error the favourites file is not saved.
 void CVerifyUserFav::ChangeReportsNodeName()
 {
     const auto report =
@@ -250,7 +248,6 @@ void CVerifyUserFav::ChangeReportsNodeName()
     });
 }
 
-// Handling: report 1019.
 void CVerifyUserFav::ShowReportInQX()
 {
     qx::reportErrors(reporter().withText(1019, QStringLiteral("CVerifyUserFav::ShowReportInQX")), [&] {

@@ -37,7 +37,6 @@ bool isCompleteReport(const QString& hostPath, const qx::ReadLimits& limits)
 
 }  // namespace
 
-// Handling: report with a lead of our own ("<lead>: <description>"); returns false.
 bool CVerifyUserFav::CheckReportXmlFile()
 {
     const auto report = reporter().withLead(kCheckReportLead, QStringLiteral("CVerifyUserFav::CheckReportXmlFile"));
@@ -58,7 +57,6 @@ bool CVerifyUserFav::CheckReportXmlFile()
     });
 }
 
-// Handling: pass on.
 void CVerifyUserFav::FormReportFileName()
 {
     qx::passOnErrors(QStringLiteral("CVerifyUserFav::FormReportFileName"), [&] {
@@ -72,7 +70,7 @@ void CVerifyUserFav::FormReportFileName()
     });
 }
 
-// Handling: report 1008; mReportXmlPath is set only when the file was written.
+// mReportXmlPath is set only when the file was written.
 void CVerifyUserFav::CreateReportXmlFile(const QString& path)
 {
     qx::reportErrors(reporter().withText(1008, QStringLiteral("CVerifyUserFav::CreateReportXmlFile")), [&] {
@@ -114,7 +112,6 @@ void CVerifyUserFav::CreateReportXmlFile(const QString& path)
     });
 }
 
-// Handling: pass on.
 void CVerifyUserFav::GenerateXMLTag(ReportXmlWriter& contentHandler, QStringList& attributes, const QString& tagName,
                                     const QString& value)
 {
@@ -130,7 +127,7 @@ void CVerifyUserFav::GenerateXMLTag(ReportXmlWriter& contentHandler, QStringList
     });
 }
 
-// Handling: report, number only, critical icon; returns the empty string.
+// Returns the empty string after an error.
 QString CVerifyUserFav::AppendBackSlash(const QString& path)
 {
     QString result;

@@ -320,7 +320,7 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         QString name = need(bookElement.childElement(fav::kBookName)).text();
         const QString reference = bookFile.text();
         const QString type = needAttribute(bookFile, fav::kType);
-        if (isReportsBookOfAnEarlierBuild(name, reference, type))
+        if (isReportsBookUnderStoreName(name, reference, type))
             name = kReportsBookName;
 
         const QString target = GetFilepath(type, reference);
@@ -340,13 +340,14 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
     });
 }
 
-bool CVerifyUserFav::isReportsBookOfAnEarlierBuild(const QString& bookName, const QString& ownLink,
-                                                   const QString& ownLinkType) const
+bool CVerifyUserFav::isReportsBookUnderStoreName(const QString& bookName, const QString& ownLink,
+                                                 const QString& ownLinkType) const
 {
-    // Earlier builds renamed the reports book in QX_TOC.xml alone: its book file, which
-    // the store made, kept the name the store made it under. The filing at the end of
-    // this run brings the file in line; this run already reads it as the reports book,
-    // so that its report is the one every later run makes.
+    // The first run renames the reports book in QX_TOC.xml, then files its report, which
+    // brings the book file's name in line. A filing that failed in between, and 1.0.0's
+    // first builds, which renamed the book in QX_TOC.xml alone, leave the book file under
+    // the name the store made it with. This run already reads it as the reports book, so
+    // that its report is the one every later run makes, and its filing mends the file.
     return walkBook_.name == kReportsBookName && bookName == storeBookName() && ownLinkType == fav::kXmlType
         && ownLink == walkBook_.reference;
 }

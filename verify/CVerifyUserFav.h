@@ -117,11 +117,10 @@ private:
     QString targetOf(const QString& linkType, const QString& fileReference);
     void VerifyLinkHeadings(const QString& bookName, const qx::xml::Node& headings, qx::xml::Node& links);
     QString funReturnBookmark(const QString& link);
-    // Whether the book being walked is the reports book as earlier builds left it: named
-    // so in QX_TOC.xml while its book file, of the store's own layout, still carries the
+    // Whether the book being walked is the reports book left half-filed: named so in
+    // QX_TOC.xml while its book file, of the store's own layout, still carries the
     // store's name.
-    bool isReportsBookOfAnEarlierBuild(const QString& bookName, const QString& ownLink,
-                                       const QString& ownLinkType) const;
+    bool isReportsBookUnderStoreName(const QString& bookName, const QString& ownLink, const QString& ownLinkType) const;
 
     // Where the files lie on a share, the walk's tests are made ahead of it (lookAhead_);
     // on a local disk a test costs less than handing it over.

@@ -300,7 +300,8 @@ void SaveFile::cancel()
 void SaveFile::removeLeftovers(const QString& folder, std::chrono::seconds idle)
 {
     static const QRegularExpression ours(QStringLiteral("^\\..+\\.qxtmp-([0-9]+)-([0-9a-f]{12})-[A-Za-z0-9]{6}$"));
-    // mkostemp's six characters; six lower-case letters alone are more likely a word.
+    // The temporary files of 1.0.0's first builds: mkostemp's six characters; six
+    // lower-case letters alone are more likely a word.
     static const QRegularExpression earlier(QStringLiteral("^\\.(.+)\\.(?![a-z]{6}$)[A-Za-z0-9]{6}$"));
     const std::unique_ptr<DIR, DirCloser> dir(::opendir(QFile::encodeName(folder).constData()));
     if (!dir) {

@@ -53,8 +53,8 @@ public:
     // ended: a name of this program's saves ("." name ".qxtmp-" process "-" boot "-"
     // six characters) whose process is gone on this machine since it was started, or,
     // from another machine or an earlier boot, that nobody has written to for `idle`;
-    // and a save's temporary file of earlier builds ("." name "." six characters beside
-    // the file of that name) idle as long. A file another program holds locked (every
+    // and a save's temporary file of 1.0.0's first builds ("." name "." six characters
+    // beside the file of that name) idle as long. A file another program holds locked (every
     // save holds its new file so) is never removed. Failures are swallowed: a leftover
     // that stays costs nothing but its room.
     static void removeLeftovers(const QString& folder, std::chrono::seconds idle = kLeftoverIdle);

@@ -250,7 +250,7 @@ TEST(SaveFile, ALongNameInAnyScriptIsSavedBothWays)
 // The hidden files that saves left in a folder are removed by the next save there when
 // the program that wrote them has ended (on this machine: its process is gone; from
 // another machine or boot: nobody has written to it for an hour), and a save's
-// temporary file of earlier builds beside its file when it is as old; everything else
+// temporary file of 1.0.0's first builds beside its file when it is as old; everything else
 // stays, a file some program holds locked above all.
 TEST(SaveFile, ASaveClearsTheLeftoversOfProgramsThatEnded)
 {

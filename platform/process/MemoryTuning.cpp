@@ -26,21 +26,22 @@ bool tuneAllocatorForLargeDocuments()
 #if defined(M_MXFAST) && defined(__GLIBC__)
     // glibc merges its fast bins back (malloc_consolidate) whenever a block of 64 KB or
     // more is freed; rendering a large report frees such XPath node sets by the thousand
-    // and spent a tenth of a verification there. Without fast bins the per-thread caches
-    // still serve small blocks, and the peak stays within a megabyte.
+    // and spent a good part of a verification there. Without fast bins the per-thread
+    // caches still serve small blocks, and the peak barely moves.
     const bool fastBinsOff = mallopt(M_MXFAST, 0) == 1;
     // Every thread allocates from the one arena. The page is rendered on a second thread,
-    // whose arena of its own grew a page at a time (one mprotect() per page: 58,000 on a
-    // run of 100,000 targets) and raised the peak; the main arena grows by larger steps,
+    // whose arena of its own grew a page at a time (one mprotect() per page) and raised
+    // the peak; the main arena grows by larger steps,
     // and the two threads rarely allocate at the same moment, the small blocks coming
     // from per-thread caches.
     const bool oneArena = mallopt(M_ARENA_MAX, 1) == 1;
     // A large report and its page fill hundreds of megabytes, and the first touch of
-    // every 4 KB page costs a fault: on a virtual machine a fifth to two fifths of a run
-    // of 100,000 targets. The heap grows 8 MB at a time instead of 128 KB, each step
+    // every 4 KB page costs a fault, a large share of a run on a virtual machine. The
+    // heap grows 8 MB at a time instead of 128 KB, each step
     // advised for huge pages (adviseHeapGrowth), so that one fault serves 2 MB. A larger
-    // step saves more faults but keeps as much freed memory at the top of the heap: at
-    // 32 MB the peak passed xsltproc's on the same report. Setting the step fixes glibc's
+    // step saves more faults but keeps as much freed memory at the top of the heap, and
+    // the peak grows past xsltproc's on the same report (docs/performance.md has the
+    // figures of each of these). Setting the step fixes glibc's
     // threshold for giving a block a mapping of its own, which it would otherwise raise to
     // the largest block freed so far; at 1 MB the node sets a style sheet makes and drops
     // again and again come from the heap, and a growing page is still remapped rather

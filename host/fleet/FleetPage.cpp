@@ -28,6 +28,7 @@ h2 { font-size: 17px; margin: 26px 0 8px; }
 table { border-collapse: collapse; background: #fff; width: 100%; box-shadow: 0 1px 2px rgba(0,0,0,.08); }
 th, td { text-align: left; padding: 6px 10px; border-bottom: 1px solid #e3e7eb; vertical-align: top; }
 th { background: #e9edf1; font-size: 13px; font-weight: 600; }
+td:first-child, td.t { white-space: nowrap; }
 td.n { text-align: right; font-variant-numeric: tabular-nums; white-space: nowrap; }
 td.path { font-family: "DejaVu Sans Mono", monospace; font-size: 13px; word-break: break-all; }
 .bar { display: inline-block; height: 10px; background: #c62828; border-radius: 2px; margin-right: 8px; vertical-align: middle; }
@@ -133,7 +134,7 @@ QByteArray fleetPage(const FleetReport& report)
             "<tr><th>client</th><th>outcome</th><th>why</th><th>finished</th></tr>\n");
         for (const ClientSummary& s : report.summaries()) {
             if (s.readable() && !s.produced())
-                html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td></tr>\n")
+                html += QStringLiteral("<tr><td>%1</td><td>%2</td><td>%3</td><td class=\"t\">%4</td></tr>\n")
                             .arg(esc(s.client), esc(s.outcome), esc(s.why), esc(rfc3339(s.finished)));
         }
         html += QStringLiteral("</table>\n");
@@ -163,7 +164,7 @@ QByteArray fleetPage(const FleetReport& report)
         if (report.isStale(s))
             finished += QStringLiteral(" (%1 days ago)").arg(number(report.ageDays(s)));
         html += QStringLiteral(
-                    "<tr><td>%1</td><td>%2</td><td>%3</td><td>%4</td><td>%5</td><td class=\"n\">%6</td>"
+                    "<tr><td>%1</td><td>%2</td><td class=\"t\">%3</td><td>%4</td><td>%5</td><td class=\"n\">%6</td>"
                     "<td class=\"n\">%7</td></tr>\n")
                     .arg(esc(s.client), state(report, s), finished, esc(s.host), esc(s.user), count(s.targets),
                          count(s.bad));

@@ -25,9 +25,9 @@ RunStamp RunStamp::now()
     ignoreErrors([&] { stamp.user = suite::createSystemInfo()->UserName(); }, "RunStamp::now user");
     ignoreErrors(
         [&] {
-            const QString server = suite::createServerSettings()->GetQXServer();
-            if (!server.isEmpty())
-                stamp.server = suite::createFileSystem().hostPath(server);
+            const QString folder = suite::createServerSettings()->GetQXServer();
+            if (!folder.isEmpty())
+                stamp.server = suite::createFileSystem().hostPath(folder);
         },
         "RunStamp::now server");
     return stamp;

@@ -64,8 +64,8 @@ VerifyMetrics::VerifyMetrics(const QJsonObject& summary, double durationSeconds)
     // Each bad link counts under its verdict once the summary gives one; until then they
     // all count as one figure.
     QMap<QString, qint64> byVerdict;
-    for (const QJsonValue& link : summary.value(QLatin1String("bad_links")).toArray())
-        ++byVerdict[link[QLatin1String("verdict")].toString()];
+    for (const auto& link : summary.value(QLatin1String("bad_links")).toArray())
+        ++byVerdict[link.toObject().value(QLatin1String("verdict")).toString()];
     if (byVerdict.isEmpty())
         byVerdict.insert(QString(), 0);
     for (auto it = byVerdict.cbegin(); it != byVerdict.cend(); ++it)

@@ -79,8 +79,8 @@ ClientSummary ClientSummary::read(const QString& file, const QString& client)
     s.bad = count(o.value(QLatin1String("bad")));
     const QString server = o.value(QLatin1String("server")).toString();
     QSet<QString> seen;
-    for (const QJsonValue& link : o.value(QLatin1String("bad_links")).toArray()) {
-        const QString path = serverPath(link[QLatin1String("path")].toString(), server);
+    for (const auto& link : o.value(QLatin1String("bad_links")).toArray()) {
+        const QString path = serverPath(link.toObject().value(QLatin1String("path")).toString(), server);
         if (!path.isEmpty() && !seen.contains(path)) {
             seen.insert(path);
             s.badPaths << path;

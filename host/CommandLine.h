@@ -36,15 +36,15 @@ public:
     // Runs without a window (Qt's offscreen platform, console message boxes).
     bool isHeadless() const;
 
-    const QString& folder() const { return folder_; }        // server use FOLDER, fleet-report FOLDER
-    bool view() const { return view_; }                      // verify --view=yes
-    bool json() const { return json_; }                      // verify --json, fleet-report --json
-    const QString& htmlFile() const { return htmlFile_; }    // fleet-report --html FILE
-    const QString& junitFile() const { return junitFile_; }  // fleet-report --junit FILE
-    int staleDays() const { return staleDays_; }             // fleet-report --stale-days N
+    const QString& folder() const { return folder_; }            // server use FOLDER, fleet-report FOLDER
+    bool view() const { return view_; }                          // verify --view=yes
+    bool json() const { return json_; }                          // verify --json, fleet-report --json
+    const QString& htmlFile() const { return htmlFile_; }        // fleet-report --html FILE
+    const QString& junitFile() const { return junitFile_; }      // fleet-report --junit FILE
+    int staleDays() const { return staleDays_; }                 // fleet-report --stale-days N
     const QString& metricsFile() const { return metricsFile_; }  // verify --metrics FILE
-    const QString& dialogLog() const { return dialogLog_; }  // empty: no log
-    bool smokeTest() const { return smokeTest_; }            // window: close once shown
+    const QString& dialogLog() const { return dialogLog_; }      // empty: no log
+    bool smokeTest() const { return smokeTest_; }                // window: close once shown
 
     // Qt's own options as given, each with its value, in their order: what QApplication
     // is to see after the program's name.

@@ -87,7 +87,8 @@ for program in bin/qx-admin share/qx-admin/sample/client/bin/StartApp.exe; do
     grep -Eq "^-rwxr-xr-x root/root .* \./usr/$program\$" "$scratch/runtime.list" \
         || fail "qx-admin: /usr/$program is not an executable owned by root"
 done
-if grep -E '\./usr/(include|lib)/' "$scratch/runtime.list" | grep -vq '\./usr/lib/systemd/user/'; then
+# The user units' folders and files lie below /usr/lib too.
+if grep -E '\./usr/(include|lib)/' "$scratch/runtime.list" | grep -vEq '\./usr/lib/(systemd/(user/.*)?)?$'; then
     fail "qx-admin holds files of the development package"
 fi
 

@@ -3,6 +3,8 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 
+#include <utility>
+
 namespace qx::host {
 
 namespace {
@@ -16,6 +18,9 @@ struct QtOptionKind {
     bool inlineValue;  // NAME=VALUE is read too
     bool display;      // chooses or reaches the display: meaningless without a window
 };
+// A hundred years: more is a typing error.
+constexpr int kMostStaleDays = 36500;
+
 constexpr QtOptionKind kQtOptions[] = {
     {QLatin1StringView("platform"), true, false, true},
     {QLatin1StringView("display"), true, false, true},
@@ -75,6 +80,14 @@ CommandLine::Command commandOf(const QStringList& words, QString& folder, QStrin
         return expectCount(1, Command::Verify);
     if (first == QLatin1String("install-type"))
         return expectCount(1, Command::InstallType);
+    if (first == QLatin1String("fleet-report")) {
+        if (words.size() < 2 || words.at(1).isEmpty()) {
+            error = QStringLiteral("\"fleet-report\" needs a FOLDER (the playbook's summaries)");
+            return Command::Window;
+        }
+        folder = words.at(1);
+        return expectCount(2, Command::FleetReport);
+    }
     if (first != QLatin1String("server")) {
         error = QStringLiteral("unknown command \"%1\"").arg(first);
         return Command::Window;
@@ -153,7 +166,11 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
     const QCommandLineOption view(QStringLiteral("view"), QString(), QStringLiteral("yes|no"));
     const QCommandLineOption smokeTest(QStringLiteral("smoke-test"), QString());
     const QCommandLineOption json(QStringLiteral("json"), QString());
-    parser.addOptions({help, version, dialogLog, view, smokeTest, json});
+    const QCommandLineOption metrics(QStringLiteral("metrics"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption html(QStringLiteral("html"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption junit(QStringLiteral("junit"), QString(), QStringLiteral("FILE"));
+    const QCommandLineOption staleDays(QStringLiteral("stale-days"), QString(), QStringLiteral("N"));
+    parser.addOptions({help, version, dialogLog, view, smokeTest, json, metrics, html, junit, staleDays});
 
     if (!parser.parse(arguments)) {
         line.error_ = parser.errorText();
@@ -187,10 +204,38 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
             line.error_ = QStringLiteral("--view takes yes or no, not \"%1\"").arg(answer);
     }
     if (parser.isSet(json)) {
-        if (line.command_ == Command::Verify)
+        if (line.command_ == Command::Verify || line.command_ == Command::FleetReport)
             line.json_ = true;
         else
-            line.error_ = QStringLiteral("--json belongs to the verify command");
+            line.error_ = QStringLiteral("--json belongs to the verify command or to fleet-report");
+    }
+    // fleet-report's files and age.
+    for (const auto& [option, file] : {std::pair{&html, &line.htmlFile_}, std::pair{&junit, &line.junitFile_}}) {
+        if (!parser.isSet(*option))
+            continue;
+        *file = parser.value(*option);
+        if (line.command_ != Command::FleetReport)
+            line.error_ = QStringLiteral("--%1 belongs to the fleet-report command").arg(option->names().first());
+        else if (file->isEmpty())
+            line.error_ = QStringLiteral("--%1 needs a FILE").arg(option->names().first());
+    }
+    if (parser.isSet(staleDays)) {
+        bool isNumber = false;
+        const QString given = parser.value(staleDays);
+        line.staleDays_ = given.toInt(&isNumber);
+        if (line.command_ != Command::FleetReport)
+            line.error_ = QStringLiteral("--stale-days belongs to the fleet-report command");
+        else if (!isNumber || line.staleDays_ < 0 || line.staleDays_ > kMostStaleDays)
+            line.error_ = QStringLiteral("--stale-days takes a whole number of days from 0 to %1, not \"%2\"")
+                              .arg(kMostStaleDays)
+                              .arg(given);
+    }
+    if (parser.isSet(metrics)) {
+        line.metricsFile_ = parser.value(metrics);
+        if (line.command_ != Command::Verify)
+            line.error_ = QStringLiteral("--metrics belongs to the verify command");
+        else if (line.metricsFile_.isEmpty())
+            line.error_ = QStringLiteral("--metrics needs a FILE");
     }
     if (parser.isSet(smokeTest)) {
         if (line.command_ == Command::Window)
@@ -237,7 +282,8 @@ bool CommandLine::isHeadless() const
     case Command::ServerShow:
     case Command::ServerDefault:
     case Command::ServerCd:
-    case Command::ServerUse: return true;
+    case Command::ServerUse:
+    case Command::FleetReport: return true;
     case Command::Window:
     case Command::Help:
     case Command::Version: break;
@@ -256,11 +302,14 @@ QString CommandLine::usage()
         "Without a command the QX Administration window opens.\n"
         "\n"
         "Commands (run without a window; message boxes are printed as \"title: text\"):\n"
-        "  verify [--view=yes|no] [--json]\n"
+        "  verify [--view=yes|no] [--json] [--metrics FILE]\n"
         "                          verify the favourites as the Verify button does;\n"
         "                          --view answers \"view the report now?\" (default no);\n"
         "                          --json prints a JSON summary of the run instead of\n"
-        "                          the report's path (see qx-admin(1))\n"
+        "                          the report's path (see qx-admin(1));\n"
+        "                          --metrics writes the run's figures to FILE in the\n"
+        "                          Prometheus text format (without it: the setting\n"
+        "                          [Monitoring] MetricsFile, when set)\n"
         "                          exit 0 when the report was produced, 1 otherwise\n"
         "  install-type            print the install type (Full, Client or CD)\n"
         "  server show             print the current server, UseType and the option\n"
@@ -270,6 +319,14 @@ QString CommandLine::usage()
         "  server use FOLDER       store FOLDER (a folder holding qx_selection.xml)\n"
         "                          as the user preferred server\n"
         "                          exit 0 when stored, 1 when refused\n"
+        "  fleet-report FOLDER [--json] [--html FILE] [--junit FILE] [--stale-days N]\n"
+        "                          one report of the summaries the fleet playbook\n"
+        "                          collected as FOLDER/CLIENT/verify.json: clients\n"
+        "                          without a report, stale ones (older than N days,\n"
+        "                          default 8), bad links, the pages bad on most\n"
+        "                          clients; --json prints it as JSON, --html writes a\n"
+        "                          page, --junit a JUnit XML file (a test per client)\n"
+        "                          exit 0 when made, 1 when FOLDER or a FILE failed\n"
         "\n"
         "Options (before or after the command):\n"
         "  --dialog-log FILE       append every message box to FILE as a JSON line\n"
@@ -289,7 +346,8 @@ QString CommandLine::usage()
         "$XDG_CONFIG_HOME/Tervanex/Corvane.ini.\n"
         "\n"
         "Exit codes: 0 done, 1 not done (verification terminated, choice refused),\n"
-        "2 usage error, 3 no display, 4 dialog log not writable, 5 window not shown.\n");
+        "2 usage error, 3 no display, 4 dialog log not writable, 5 window not shown,\n"
+        "6 metrics file not writable.\n");
 }
 
 }  // namespace qx::host

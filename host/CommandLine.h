@@ -15,12 +15,13 @@ public:
         Window,  // no command: the QX Administration window
         Help,
         Version,
-        Verify,         // verify [--view=yes|no] [--json]
+        Verify,         // verify [--view=yes|no] [--json] [--metrics FILE]
         InstallType,    // install-type
         ServerShow,     // server show
         ServerDefault,  // server default
         ServerCd,       // server cd
         ServerUse,      // server use FOLDER
+        FleetReport,    // fleet-report FOLDER [--json] [--html FILE] [--junit FILE] [--stale-days N]
     };
 
     // arguments[0] is the program, as in argv. A line that is not understood gives a
@@ -35,11 +36,15 @@ public:
     // Runs without a window (Qt's offscreen platform, console message boxes).
     bool isHeadless() const;
 
-    const QString& folder() const { return folder_; }        // server use FOLDER
-    bool view() const { return view_; }                      // verify --view=yes
-    bool json() const { return json_; }                      // verify --json
-    const QString& dialogLog() const { return dialogLog_; }  // empty: no log
-    bool smokeTest() const { return smokeTest_; }            // window: close once shown
+    const QString& folder() const { return folder_; }            // server use FOLDER, fleet-report FOLDER
+    bool view() const { return view_; }                          // verify --view=yes
+    bool json() const { return json_; }                          // verify --json, fleet-report --json
+    const QString& htmlFile() const { return htmlFile_; }        // fleet-report --html FILE
+    const QString& junitFile() const { return junitFile_; }      // fleet-report --junit FILE
+    int staleDays() const { return staleDays_; }                 // fleet-report --stale-days N
+    const QString& metricsFile() const { return metricsFile_; }  // verify --metrics FILE
+    const QString& dialogLog() const { return dialogLog_; }      // empty: no log
+    bool smokeTest() const { return smokeTest_; }                // window: close once shown
 
     // Qt's own options as given, each with its value, in their order: what QApplication
     // is to see after the program's name.
@@ -59,6 +64,10 @@ private:
     QString folder_;
     bool view_ = false;
     bool json_ = false;
+    QString metricsFile_;
+    QString htmlFile_;
+    QString junitFile_;
+    int staleDays_ = 8;
     QString dialogLog_;
     bool smokeTest_ = false;
     // One Qt option each: its name without dashes, and the arguments it was given as

@@ -173,10 +173,12 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
             : outcome.failed                   ? Result::Error
             : cancelShown                      ? Result::Cancelled
                                                : Result::Terminated;
-        console_.print(QString::fromUtf8(summary->toJson(result)));
-    } else if (outcome.produced) {
-        console_.print(outcome.reportHtml);
+        const QByteArray json = summary->finish(result);
+        if (summary->printed())
+            console_.print(QString::fromUtf8(json));
     }
+    if ((!summary || !summary->printed()) && outcome.produced)
+        console_.print(outcome.reportHtml);
     return outcome.produced ? ExitCode::Success : ExitCode::NotDone;
 }
 

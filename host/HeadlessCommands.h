@@ -29,7 +29,8 @@ public:
     ExitCode serverChoose(ctlClientTab::ServerOption choice, const QString& folder = {});
     // The Verify button's sequence (VerificationRun) with a progress bar; prints the
     // HTML report's path when the run produced one, or with a summary (which must be the
-    // boxes this object shows) the summary instead.
+    // boxes this object shows) the summary instead, when it is printed; the summary keeps
+    // what it said (JsonSummary::finished()).
     ExitCode verify(JsonSummary* summary = nullptr);
 
 private:

@@ -1,5 +1,7 @@
 #include "JsonSummary.h"
 
+#include "RunStamp.h"
+
 #include "platform/ConsoleMessageBoxes.h"
 #include "platform/StringTable.h"
 #include "suite/SuiteFactory.h"
@@ -40,6 +42,17 @@ void JsonSummary::setReport(const QString& xmlPath, const QString& htmlPath)
 
 QByteArray JsonSummary::toJson(Outcome outcome) const
 {
+    return QJsonDocument(toObject(outcome)).toJson(QJsonDocument::Compact);
+}
+
+QByteArray JsonSummary::finish(Outcome outcome)
+{
+    finished_ = toObject(outcome);
+    return QJsonDocument(finished_).toJson(QJsonDocument::Compact);
+}
+
+QJsonObject JsonSummary::toObject(Outcome outcome) const
+{
     QJsonObject summary{
         {QStringLiteral("outcome"), outcomeName(outcome)},
         {QStringLiteral("report"), QJsonValue::Null},
@@ -50,8 +63,11 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
         {QStringLiteral("bad_links"), QJsonArray()},
         {QStringLiteral("boxes"), boxes_},
     };
+    const QJsonObject stamp = RunStamp::now().toJson();
+    for (auto field = stamp.begin(); field != stamp.end(); ++field)
+        summary.insert(field.key(), field.value());
     if (xmlPath_.isEmpty())
-        return QJsonDocument(summary).toJson(QJsonDocument::Compact);
+        return summary;
 
     summary[QStringLiteral("report")] =
         QJsonObject{{QStringLiteral("xml"), xmlPath_}, {QStringLiteral("html"), htmlPath_}};
@@ -60,7 +76,7 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
         // Counting nothing would claim a clean run.
         for (const char* key : {"targets", "ok", "bad", "bad_links"})
             summary[QLatin1String(key)] = QJsonValue::Null;
-        return QJsonDocument(summary).toJson(QJsonDocument::Compact);
+        return summary;
     }
     // The statuses as the report writes them (strings 2008 and 2009).
     const QString ok = LoadResString(2008);
@@ -84,7 +100,7 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
     summary[QStringLiteral("ok")] = okCount;
     summary[QStringLiteral("bad")] = int(badLinks.size());
     summary[QStringLiteral("bad_links")] = badLinks;
-    return QJsonDocument(summary).toJson(QJsonDocument::Compact);
+    return summary;
 }
 
 }  // namespace qx::host

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -34,9 +35,18 @@ public:
 
     // The summary on one line, without a line end. Keys: outcome, report ({xml, html} or
     // null), unfiled_files ([path]), targets, ok, bad, bad_links ([{location, name,
-    // path}]), boxes. The counts
+    // path}]), boxes, and finished, host, user, server (RunStamp.h). The counts
     // are 0 when no report was produced, null when its XML cannot be read back.
     QByteArray toJson(Outcome outcome) const;
+    QJsonObject toObject(Outcome outcome) const;
+
+    // The run's end: the summary is made once, kept for what else reads it (the
+    // metrics), and returned as toJson() gives it.
+    QByteArray finish(Outcome outcome);
+    const QJsonObject& finished() const { return finished_; }
+    // Whether the command prints the summary (--json) or only keeps it.
+    bool printed() const { return printed_; }
+    void setPrinted(bool printed) { printed_ = printed; }
 
 private:
     MessageBoxes& inner_;
@@ -44,6 +54,8 @@ private:
     QString xmlPath_;
     QString htmlPath_;
     QStringList unfiledFiles_;
+    QJsonObject finished_;
+    bool printed_ = true;
 };
 
 }  // namespace qx::host

@@ -2,12 +2,13 @@
 
 #include "AdminWindow.h"
 #include "HeadlessCommands.h"
-#include "JsonSummary.h"
+#include "SummarizedVerify.h"
 
 #include "control/QtMessageBoxes.h"
 #include "control/ctlClientTab.h"
 #include "host/TerminationSignals.h"
 #include "host/WindowLoss.h"
+#include "host/fleet/FleetReportCommand.h"
 #include "platform/ConsoleMessageBoxes.h"
 
 #include <QApplication>
@@ -41,9 +42,10 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     HeadlessCommands commands(boxes, console);
     using Command = CommandLine::Command;
     using Choice = ctlClientTab::ServerOption;
-    if (line.command() == Command::Verify && line.json()) {
-        JsonSummary summary(boxes);
-        return HeadlessCommands(summary, console).verify(&summary);
+    if (line.command() == Command::Verify) {
+        const QString metricsFile = SummarizedVerify::metricsFileFor(line.metricsFile());
+        if (line.json() || !metricsFile.isEmpty())
+            return SummarizedVerify(boxes, console).run(line.json(), metricsFile);
     }
     switch (line.command()) {
     case Command::Verify: return commands.verify();
@@ -52,6 +54,9 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     case Command::ServerDefault: return commands.serverChoose(Choice::SystemDefault);
     case Command::ServerCd: return commands.serverChoose(Choice::ServerCd);
     case Command::ServerUse: return commands.serverChoose(Choice::UserPreferred, line.folder());
+    case Command::FleetReport:
+        return fleet::FleetReportCommand(console).run(
+            {line.folder(), line.json(), line.htmlFile(), line.junitFile(), line.staleDays()});
     case Command::Window:
     case Command::Help:
     case Command::Version: break;

@@ -11,10 +11,13 @@ QX_BUILD_PACKAGES=(
 )
 # What the tests need on top (appstream: appstreamcli validates the metainfo; dbus,
 # at-spi2-core and python3-pyatspi: the window as a screen reader sees it, and the window
-# driven on weston, which has no keyboard or mouse).
+# driven on weston, which has no keyboard or mouse; systemd: systemd-analyze checks the
+# user units; prometheus (promtool), prometheus-node-exporter and curl: the metrics as
+# monitoring reads them).
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
                   weston qt6-wayland dbus at-spi2-core python3-pyatspi
-                  man-db desktop-file-utils appstream ansible-core)
+                  man-db desktop-file-utils appstream ansible-core
+                  systemd prometheus prometheus-node-exporter curl)
 # What scripts/package needs to make the Debian packages (dpkg-buildflags, dpkg-shlibdeps,
 # file) and check them (lintian); the package test needs the same.
 QX_PACKAGE_PACKAGES=(dpkg-dev file lintian)

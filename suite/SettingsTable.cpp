@@ -77,12 +77,17 @@ const Setting kSheetOperations =
     number("Limits", "SheetOperations", "how long the report style sheet may run, in millions of operations", 1,
            1'000'000, ReadLimits::kDefaultSheetOperations / 1'000'000);
 
+// A file beside the other collectors' in node_exporter's textfile folder, say.
+const Setting kMetricsFile =
+    text("Monitoring", "MetricsFile", "where qx-admin verify writes the run's figures in the Prometheus text format",
+         QStringLiteral("none written"));
+
 const QList<const Setting*>& all()
 {
     static const QList<const Setting*> table{
         &kDefaultServer,   &kCurrentServer,     &kRegistry,    &kUseType,         &kClientPath,
         &kUserName,        &kFavoritesLocation, &kLockWait,    &kDriveRoots,      &kDriveTypes,
-        &kSystemDirectory, &kTestsInFlight,     &kMaxFileSize, &kSheetOperations,
+        &kSystemDirectory, &kTestsInFlight,     &kMaxFileSize, &kSheetOperations, &kMetricsFile,
     };
     return table;
 }

@@ -45,6 +45,7 @@ extern const Setting kSystemDirectory;
 extern const Setting kTestsInFlight;
 extern const Setting kMaxFileSize;      // megabytes
 extern const Setting kSheetOperations;  // millions
+extern const Setting kMetricsFile;
 
 // Every setting, in the order the documentation lists them.
 const QList<const Setting*>& all();

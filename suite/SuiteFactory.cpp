@@ -106,4 +106,10 @@ int testsInFlight()
     return source ? source() : 0;
 }
 
+QString metricsFile()
+{
+    const auto& source = factory().metricsFile;
+    return source ? source() : QString();
+}
+
 }  // namespace qx::suite

@@ -34,6 +34,8 @@ struct SuiteFactory {
     // How many existence tests a verification makes at once; empty or 0: chosen by the
     // file system (several on a network share, one at a time on a local disk).
     std::function<int()> testsInFlight;
+    // Where a command-line verification writes its figures for monitoring; empty: nowhere.
+    std::function<QString()> metricsFile;
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -72,5 +74,7 @@ QString configurationFile();
 // Existence tests a verification makes at once: a number from 1, or 0 for the file
 // system's choice.
 int testsInFlight();
+// Where a command-line verification writes its figures for monitoring, or empty.
+QString metricsFile();
 
 }  // namespace qx::suite

@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# The fleet playbook run on this machine alone (`-c local`), as four clients of one
+# The fleet playbook run on this machine alone (`-c local`), as twenty clients of one
 # inventory, each with its own copy of the sample suite: one is moved to the system default
 # server, one to a user preferred server folder, one is given a folder that is no server,
 # and one a server without the report's style sheet (the sample's CD). Each client moved
 # must have stored the server its inventory names and sent back, to its own folder, a
 # summary that says the run produced its report and counts the sample's bad links; the
 # refused client must fail, keep its choice and send nothing; the client whose run ends
-# without a report must fail after sending the summary that says so.
+# without a report must fail after sending the summary that says so. Sixteen more make a
+# fleet: six as the sample is, six whose favourites are all good, two without favourites
+# (no report: they fail), two whose server lost a page; and a client the run did not
+# reach left its summary of a month ago. The report the play makes at its end on the
+# control machine (fleet.json, index.html, fleet.xml) must tell each of them apart.
 #
 #   playbook.sh QX_ADMIN PLAYBOOK SAMPLE_DIR
 set -uo pipefail
@@ -30,6 +34,30 @@ make_client keeps-default
 make_client moves
 make_client refused
 make_client no-sheet
+desks=()
+for n in $(seq -w 1 16); do
+    make_client "desk-$n"
+    desks+=("desk-$n")
+done
+# desk-07 to desk-12: the server's start page their only favourite.
+for n in 07 08 09 10 11 12; do
+    cat >"$scratch/desk-$n/favorites/QX_TOC.xml" <<'XML'
+<?xml version="1.0"?>
+<QX_Master><QX_Books><Book><Book_Name>Server start page</Book_Name>
+<Book_File type="FullLink">Docs\index.htm</Book_File><Book_Acro>LNK1</Book_Acro></Book></QX_Books></QX_Master>
+XML
+done
+rm "$scratch/desk-13/favorites/QX_TOC.xml" "$scratch/desk-14/favorites/QX_TOC.xml"
+rm "$scratch/desk-15/server/Docs/index.htm" "$scratch/desk-16/server/Docs/index.htm"
+# A client this run does not reach: its summary of a month ago is still there.
+mkdir -p "$scratch/summaries/old-laptop"
+python3 - "$scratch/summaries/old-laptop/verify.json" <<'PY'
+import datetime, json, sys
+finished = datetime.datetime.now(datetime.timezone.utc) - datetime.timedelta(days=30)
+json.dump({"outcome": "produced", "report": None, "unfiled_files": [], "targets": 13, "ok": 13, "bad": 0,
+           "bad_links": [], "boxes": [], "finished": finished.strftime("%Y-%m-%dT%H:%M:%SZ"),
+           "host": "old-laptop", "user": "ann", "server": "/srv/corvane/"}, open(sys.argv[1], "w"))
+PY
 cat >"$scratch/inventory.yml" <<YAML
 all:
   vars:
@@ -51,6 +79,10 @@ all:
     no-sheet:
       qx_server: $scratch/no-sheet/cd/Corvane/QX_Server/Docs
       qx_environment: {QX_SUITE_CONFIG: $scratch/no-sheet/Corvane.ini}
+$(for d in "${desks[@]}"; do
+    printf '    %s:\n      qx_server: default\n      qx_environment: {QX_SUITE_CONFIG: %s}\n' \
+        "$d" "$scratch/$d/Corvane.ini"
+done)
 YAML
 
 # Ansible keeps its own state under HOME; the play must leave the real one alone, and
@@ -61,9 +93,9 @@ if ! HOME=$scratch/home TMPDIR=$scratch/tmp ANSIBLE_LOCAL_TEMP=$scratch/ansible-
         ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_CONFIG=$scratch/ansible.cfg \
         QT_QPA_PLATFORM=offscreen ansible-playbook -c local -i "$scratch/inventory.yml" "$playbook" \
         >"$scratch/play.log" 2>&1; then
-    # It fails for the refused client and the one without a report alone.
-    for host in keeps-default moves refused no-sheet; do
-        [[ $host == refused || $host == no-sheet ]] && want=1 || want=0
+    # It fails for the refused client and those without a report alone.
+    for host in keeps-default moves refused no-sheet "${desks[@]}"; do
+        [[ $host =~ ^(refused|no-sheet|desk-13|desk-14)$ ]] && want=1 || want=0
         grep -Eq "^$host +: .* failed=$want " "$scratch/play.log" || fail "$host: the play's recap does not say failed=$want"
     done
 else
@@ -127,6 +159,69 @@ changed=$(awk '/^TASK /{task=$0} task ~ /server choice now stored/ && /^changed:
 for host in keeps-default moves; do
     grep -qF "changed: [$host]" <<<"$changed" || fail "the play did not say it changed $host's server choice"
 done
+
+# The report on the control machine: every client told apart, in all three files.
+grep -Eq '^localhost +: .* failed=0 ' "$scratch/play.log" || fail "the play's report on the control machine failed"
+python3 - "$scratch/summaries" <<'PY' || fail "the fleet report does not tell the clients apart"
+import json, os, sys, xml.etree.ElementTree as ET
+folder = sys.argv[1]
+problems = []
+try:
+    with open(os.path.join(folder, "fleet.json"), encoding="utf-8") as f:
+        r = json.load(f)
+except (OSError, ValueError) as e:
+    sys.exit(f"  fleet.json: {e}")
+desks = [f"desk-{n:02d}" for n in range(1, 17)]
+bad_clients = ["keeps-default", "moves"] + desks[0:6] + desks[14:16]
+# What the collected summaries say, counted here: each client's bad pages relative to its
+# server folder, once per client.
+summaries = {}
+for client in os.listdir(folder):
+    path = os.path.join(folder, client, "verify.json")
+    if os.path.isfile(path):
+        with open(path, encoding="utf-8") as f:
+            summaries[client] = json.load(f)
+pages = {}
+for s in summaries.values():
+    if s["outcome"] != "produced":
+        continue
+    server = s.get("server") or ""
+    server = server if server.endswith("/") else server + "/"
+    for p in {l["path"][len(server):] if l["path"].startswith(server) else l["path"] for l in s["bad_links"]}:
+        pages[p] = pages.get(p, 0) + 1
+expected_pages = sorted(({"path": p, "clients": n} for p, n in pages.items()), key=lambda t: (-t["clients"], t["path"]))
+bad = sum(s["bad"] for s in summaries.values() if s["outcome"] == "produced")
+expect = {"clients": 20, "produced": 17, "bad": bad, "clients_with_bad_links": 10}
+for key, value in expect.items():
+    if r.get(key) != value:
+        problems.append(f"{key} is {r.get(key)!r}, not {value!r}")
+without = sorted(c["client"] for c in r.get("without_report", []))
+if without != ["desk-13", "desk-14", "no-sheet"]:
+    problems.append(f"without a report: {without}")
+if [c["client"] for c in r.get("stale", [])] != ["old-laptop"]:
+    problems.append(f"stale: {r.get('stale')}")
+most = r.get("targets_bad_on_most", [])
+# The sample's bad pages are the same pages on the ten clients with bad links, though each
+# client has a server folder of its own; the lost start page is bad on the two that lost it.
+if most != expected_pages or most[0]["clients"] != 10 or {"path": "Docs/index.htm", "clients": 2} not in most \
+        or {"path": "Docs/guide/upgrade.htm", "clients": 10} not in most:
+    problems.append(f"targets_bad_on_most: {most}, expected {expected_pages}")
+suite = ET.parse(os.path.join(folder, "fleet.xml")).getroot().find("testsuite")
+cases = {c.get("name"): c for c in suite.iter("testcase")}
+if sorted(cases) != sorted(["keeps-default", "moves", "no-sheet", "old-laptop"] + desks):
+    problems.append(f"JUnit test cases: {sorted(cases)}")
+failed = sorted(n for n, c in cases.items() if c.find("failure") is not None)
+errors = sorted(n for n, c in cases.items() if c.find("error") is not None)
+if failed != sorted(bad_clients) or errors != ["desk-13", "desk-14", "no-sheet"]:
+    problems.append(f"JUnit failures {failed}, errors {errors}")
+with open(os.path.join(folder, "index.html"), encoding="utf-8") as f:
+    page = f.read()
+if "<script" in page or "src=" in page or not all(c in page for c in ["old-laptop", "desk-13", "Docs/index.htm"]):
+    problems.append("index.html is not the fleet's self-contained page")
+for p in problems:
+    print(f"  {p}")
+sys.exit(1 if problems else 0)
+PY
 
 if [ "$failures" -ne 0 ]; then
     cat "$scratch/play.log"

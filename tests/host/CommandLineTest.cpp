@@ -76,6 +76,15 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandWithAReason)
         {{"verify", "--dialog-log"}, "Missing value"},
         {{"--dialog-log="}, "needs a FILE"},
         {{"--frobnicate"}, "Unknown option"},
+        {{"server", "show", "--metrics", "/tmp/m.prom"}, "belongs to the verify command"},
+        {{"verify", "--metrics="}, "needs a FILE"},
+        {{"fleet-report"}, "needs a FOLDER"},
+        {{"fleet-report", "a", "b"}, "unexpected arguments"},
+        {{"verify", "--html", "f.html"}, "belongs to the fleet-report command"},
+        {{"verify", "--stale-days", "3"}, "belongs to the fleet-report command"},
+        {{"fleet-report", "s", "--junit="}, "needs a FILE"},
+        {{"fleet-report", "s", "--stale-days", "-1"}, "whole number of days"},
+        {{"fleet-report", "s", "--stale-days", "week"}, "whole number of days"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
@@ -83,6 +92,35 @@ TEST(CommandLine, RefusesWhatItDoesNotUnderstandWithAReason)
         EXPECT_FALSE(line.ok());
         EXPECT_TRUE(line.error().contains(QLatin1String(c.reason))) << line.error().toStdString();
     }
+}
+
+TEST(CommandLine, ReadsTheMetricsFileAndTheFleetReportsOptions)
+{
+    const CommandLine verify = CommandLine::parse(
+        {QStringLiteral("qx-admin"), QStringLiteral("--metrics"), QStringLiteral("/m.prom"), QStringLiteral("verify")});
+    ASSERT_TRUE(verify.ok()) << verify.error().toStdString();
+    EXPECT_EQ(verify.metricsFile(), QStringLiteral("/m.prom"));
+
+    const CommandLine plain =
+        CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("fleet-report"), QStringLiteral("s")});
+    ASSERT_TRUE(plain.ok()) << plain.error().toStdString();
+    EXPECT_EQ(plain.command(), Command::FleetReport);
+    EXPECT_EQ(plain.folder(), QStringLiteral("s"));
+    EXPECT_FALSE(plain.json());
+    EXPECT_EQ(plain.htmlFile(), QString());
+    EXPECT_EQ(plain.junitFile(), QString());
+    EXPECT_EQ(plain.staleDays(), 8);
+
+    const CommandLine all =
+        CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("--json"), QStringLiteral("fleet-report"),
+                            QStringLiteral("--html=i.html"), QStringLiteral("summaries"), QStringLiteral("--junit"),
+                            QStringLiteral("f.xml"), QStringLiteral("--stale-days=0")});
+    ASSERT_TRUE(all.ok()) << all.error().toStdString();
+    EXPECT_EQ(all.folder(), QStringLiteral("summaries"));
+    EXPECT_TRUE(all.json());
+    EXPECT_EQ(all.htmlFile(), QStringLiteral("i.html"));
+    EXPECT_EQ(all.junitFile(), QStringLiteral("f.xml"));
+    EXPECT_EQ(all.staleDays(), 0);
 }
 
 TEST(CommandLine, HeadlessAreTheCommandsThatNeedNoWindow)
@@ -94,6 +132,7 @@ TEST(CommandLine, HeadlessAreTheCommandsThatNeedNoWindow)
         {{"install-type"}, true},
         {{"server", "show"}, true},
         {{"server", "use", "/x"}, true},
+        {{"fleet-report", "/x"}, true},
     };
     for (const auto& [args, headless] : cases)
         EXPECT_EQ(CommandLine::parse(QStringList{QStringLiteral("qx-admin")} + args).isHeadless(), headless)

@@ -13,10 +13,13 @@
 #include "support/SlowSheet.h"
 #include "support/WidgetTest.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTimer>
 #include <QXmlStreamReader>
 
@@ -39,6 +42,7 @@ struct ReportEntries {
     int targets = 0;
     int ok = 0;
     QJsonArray bad;  // {location, name, path} of each "Bad" entry, in order
+    QString userName;
 };
 
 ReportEntries readReport(const QString& path)
@@ -50,7 +54,9 @@ ReportEntries readReport(const QString& path)
     QMap<QString, QString> link;
     while (!xml.atEnd()) {
         xml.readNext();
-        if (xml.isStartElement() && xml.name() == QLatin1String("QX_Link")) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("QX_UserName")) {
+            entries.userName = xml.readElementText();
+        } else if (xml.isStartElement() && xml.name() == QLatin1String("QX_Link")) {
             link.clear();
         } else if (xml.isStartElement() && xml.name() != QLatin1String("QX_Link")) {
             const QString name = xml.name().toString();
@@ -99,12 +105,26 @@ TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
     const QString log = suite.file(QStringLiteral("boxes.jsonl"));
 
     CapturedConsole console;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     const ExitCode code =
         qx::host::runCommand(CommandLine::parse({QStringLiteral("qx-admin"), QStringLiteral("verify"),
                                                  QStringLiteral("--json"), QStringLiteral("--dialog-log"), log}),
                              console.console());
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
     ASSERT_EQ(code, ExitCode::Success) << console.err().toStdString();
     const QJsonObject summary = parseSummary(console.out());
+
+    // When and where: RFC 3339 in UTC, this machine, the user the report names, the
+    // sample's server folder.
+    const QString finishedText = summary.value(QLatin1String("finished")).toString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\dZ$"))
+                    .match(finishedText)
+                    .hasMatch())
+        << finishedText.toStdString();
+    const QDateTime finished = QDateTime::fromString(finishedText, Qt::ISODate);
+    EXPECT_TRUE(finished >= before && finished <= after) << finishedText.toStdString();
+    EXPECT_EQ(summary.value(QLatin1String("host")).toString(), QSysInfo::machineHostName());
+    EXPECT_EQ(summary.value(QLatin1String("server")).toString(), suite.root() + QStringLiteral("server/"));
 
     EXPECT_EQ(summary.value(QLatin1String("outcome")).toString(), QStringLiteral("produced"));
     const QString xmlPath = summary.value(QLatin1String("report"))[QLatin1String("xml")].toString();
@@ -116,6 +136,8 @@ TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
     EXPECT_TRUE(QFileInfo(htmlPath).isFile());
 
     const ReportEntries report = readReport(xmlPath);
+    EXPECT_FALSE(report.userName.isEmpty());
+    EXPECT_EQ(summary.value(QLatin1String("user")).toString(), report.userName);
     ASSERT_GT(report.ok, 0);
     ASSERT_GT(report.bad.size(), 1);
     EXPECT_EQ(summary.value(QLatin1String("targets")).toInt(-1), report.targets);

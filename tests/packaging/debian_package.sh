@@ -81,12 +81,14 @@ holds "$runtime" "$scratch/runtime.list" bin/qx-admin share/man/man1/qx-admin.1.
     share/qx-admin/sample/system/QXInstall.ini share/qx-admin/sample/client/bin/StartApp.exe \
     share/metainfo/net.tervanex.qx_admin.metainfo.xml \
     share/doc/qx-admin/copyright share/doc/qx-admin/changelog.gz \
-    share/doc/qx-admin/examples/fleet/verify.yml share/doc/qx-admin/examples/fleet/inventory.example.yml
+    share/doc/qx-admin/examples/fleet/verify.yml share/doc/qx-admin/examples/fleet/inventory.example.yml \
+    lib/systemd/user/qx-admin-verify.service lib/systemd/user/qx-admin-verify.timer
 for program in bin/qx-admin share/qx-admin/sample/client/bin/StartApp.exe; do
     grep -Eq "^-rwxr-xr-x root/root .* \./usr/$program\$" "$scratch/runtime.list" \
         || fail "qx-admin: /usr/$program is not an executable owned by root"
 done
-if grep -Eq '\./usr/(include|lib)/' "$scratch/runtime.list"; then
+# The user units' folders and files lie below /usr/lib too.
+if grep -E '\./usr/(include|lib)/' "$scratch/runtime.list" | grep -vEq '\./usr/lib/(systemd/(user/.*)?)?$'; then
     fail "qx-admin holds files of the development package"
 fi
 

@@ -232,6 +232,9 @@ bool CVerifyUserFav::VerifyUserFavorites()
             preparedBooks_.clear();
         });
         qint16 index = 0;
+        walkCancelled_ = false;
+        pace_.setInterval(stillWalkingEvery);
+        pace_.handled();
         for (const Node& node : entries) {
             // The server folder is read for every target of a book; its file is looked at
             // once for the whole entry.
@@ -261,7 +264,8 @@ bool CVerifyUserFav::VerifyUserFavorites()
             bool cancel = false;
             if (PercentDone)
                 PercentDone(percent, cancel);
-            if (cancel) {
+            pace_.handled();
+            if (cancel || walkCancelled_) {
                 lookAhead_.reset();
                 return false;
             }
@@ -359,6 +363,12 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
 {
     if (location.isEmpty())
         location = linkName;
+    // A long book leaves the caller's events waiting no longer than one pace; once the
+    // caller has asked to stop, the entry's remaining targets are not tested.
+    if (StillWalking && !walkCancelled_ && pace_.due())
+        StillWalking(walkCancelled_);
+    if (walkCancelled_)
+        return mReportDoc->createElement(qx::report::kLink);
 
     // One look tells whether the file is there and where it lies on this machine; on a
     // share that look was made ahead, together with others.

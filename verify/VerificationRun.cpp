@@ -32,6 +32,7 @@ VerificationRun::Outcome VerificationRun::run()
         // A stop asked for while the engine was being created (its boxes let events
         // through) is handed over at the first entry, like a click on Cancel verification.
         engine->PercentDone = PercentDone;
+        engine->StillWalking = StillWalking;
         engine->Waiting = Waiting;
         if (engine->VerifyUserFavorites()) {
             const CVerifyUserFav::ReportPaths paths = engine->reportPaths();

@@ -476,6 +476,59 @@ TEST_F(CVerifyUserFavTest, CancelAfterTheSecondOfFiveEntriesStopsBeforeAnythingI
     EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
 }
 
+// A book of many headings is one entry: PercentDone comes only after it, so the walk
+// hands the caller moments for its events within the book, and a stop asked for then
+// ends the walk there. The pace is set to nothing so that every target is such a moment.
+class LongBookTest : public CVerifyUserFavTest {
+protected:
+    static constexpr int kHeadings = 40;
+
+    void SetUp() override
+    {
+        CVerifyUserFavTest::SetUp();
+        QByteArray headings;
+        for (int i = 0; i < kHeadings; ++i)
+            headings += heading("H1", "H" + QByteArray::number(i), "gone" + QByteArray::number(i) + ".htm");
+        writeFav(QStringLiteral("Big.xml"), bookFile("Big", "xml", "Big.xml", headings));
+        toc = qx::test::TempDir::read(writeToc(bookEntry("Big", "Big.xml")));
+        engine = make();
+        engine->stillWalkingEvery = std::chrono::milliseconds(0);
+    }
+
+    QByteArray toc;
+    std::unique_ptr<CVerifyUserFav> engine;
+};
+
+TEST_F(LongBookTest, TheCallerHandlesEventsWithinTheBook)
+{
+    int moments = 0;
+    int momentsBeforePercent = -1;
+    engine->StillWalking = [&](bool&) { ++moments; };
+    engine->PercentDone = [&](float, bool&) { momentsBeforePercent = moments; };
+    EXPECT_TRUE(engine->VerifyUserFavorites());
+    // The book's own link and each heading.
+    EXPECT_EQ(momentsBeforePercent, kHeadings + 1);
+    EXPECT_EQ(engine->badLinkCount(), kHeadings);
+}
+
+TEST_F(LongBookTest, AStopAskedForWithinTheBookEndsTheWalkThere)
+{
+    const QByteArray skeleton = qx::test::TempDir::read(host(engine->reportXmlPath()));
+    int moments = 0;
+    int percentEvents = 0;
+    engine->StillWalking = [&](bool& cancel) { cancel = ++moments == 10; };
+    engine->PercentDone = [&](float, bool&) { ++percentEvents; };
+    EXPECT_FALSE(engine->VerifyUserFavorites());
+    EXPECT_EQ(moments, 10);
+    // The book's own link and eight headings were tested before the stop, nothing after.
+    EXPECT_EQ(engine->badLinkCount(), 8);
+    EXPECT_LE(percentEvents, 1);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(qx::test::TempDir::read(host(engine->reportXmlPath())), skeleton);
+    EXPECT_TRUE(state->storeCalls.isEmpty());
+    EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
+}
+
 TEST_F(CVerifyUserFavTest, ErrorFromTheProgressHandlerEndsTheWalkUnder1009)
 {
     writeToc(linkEntry("A", "htm", "a.htm") + linkEntry("B", "htm", "b.htm"));

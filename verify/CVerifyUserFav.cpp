@@ -7,6 +7,7 @@
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
 #include "platform/files/FileLookAhead.h"
+#include "platform/process/MemoryTuning.h"
 #include "suite/SettingsSnapshot.h"
 #include "suite/SuiteFactory.h"
 
@@ -301,6 +302,9 @@ bool CVerifyUserFav::publishReport()
         return discardReport();
     if (!rendered || !AddVerifReporttoFav())
         return false;
+    // The report and its page are freed: their memory goes back before the question,
+    // which may stay open for long.
+    qx::giveFreeMemoryBack();
     ShowReportInQX();  // the viewer it starts inherits no thread of the run
     return true;
 }

@@ -78,8 +78,11 @@ bool Document::load(const QString& path, const ReadLimits& limits)
     d_->readFailed = false;
     d_->path.clear();
     d_->fresh();
+    d_->form = {};
     bool opened = false;
-    const bool parsed = d_->parse([&](QString& refusal) { return parseFile(path, limits.fileSize, refusal, &opened); });
+    FileForm form;
+    const bool parsed =
+        d_->parse([&](QString& refusal) { return parseFile(path, limits.fileSize, refusal, &opened, nullptr, &form); });
     if (!opened) {
         // Said of the file, which whoever shows the message names.
         const QFileInfo info(path);
@@ -92,6 +95,7 @@ bool Document::load(const QString& path, const ReadLimits& limits)
     if (!parsed)
         return false;
     d_->path = QFileInfo(path).absoluteFilePath();
+    d_->form = form;
     return true;
 }
 
@@ -100,6 +104,7 @@ bool Document::loadXml(const QByteArray& xml)
     d_->error.clear();
     d_->refusal.clear();
     d_->path.clear();
+    d_->form = {};
     d_->fresh();
     return d_->parse([&](QString& refusal) { return parseBytes(xml, refusal); });
 }

@@ -258,7 +258,8 @@ bool namespaceNamesSaveBack(xmlNodePtr node)
 // referenced: in text by the hooks above, in attribute values once the parse is done;
 // any other declaration refuses the document. The reason for a refusal is left in
 // `refusal`.
-DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal, xmlDictPtr dict = nullptr)
+DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal, xmlDictPtr dict = nullptr,
+                      const char* encoding = nullptr)
 {
     initialiseLibraries();
     ParserContextPtr parser(xmlNewParserCtxt());
@@ -290,8 +291,10 @@ DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal
         BudgetScope inForce(budget);
         ParseState* previous = tParse;
         tParse = &state;
+        // An encoding of our choosing is the one read, whatever the declaration names.
         doc.reset(xmlCtxtReadIO(parser.get(), &ParseInput::read, nullptr, &input,
-                                url.isEmpty() ? nullptr : url.constData(), nullptr, XML_PARSE_NONET));
+                                url.isEmpty() ? nullptr : url.constData(), encoding,
+                                XML_PARSE_NONET | (encoding ? XML_PARSE_IGNORE_ENC : 0)));
         tParse = previous;
     }
 
@@ -435,7 +438,7 @@ FileBytes readRegularFile(const QString& path, qint64 limit)
     return file;
 }
 
-DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict)
+DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict, FileForm* form)
 {
     FileBytes file = readRegularFile(path, limit);
     // A read that failed halfway is the file's, not its text's: whatever was read of it is
@@ -447,10 +450,14 @@ DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* open
         refusal = tooLargeRefusal(limit);
         return nullptr;
     }
+    const FileForm read = FileForm::of(file.bytes);
+    if (form)
+        *form = read;
     ParseInput input;
     input.bytes = file.bytes.constData();
     input.size = file.bytes.size();
-    return parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict);
+    return parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict,
+                          read.readAs());
 }
 
 DocPtr parseBytes(const QByteArray& xml, QString& refusal)

@@ -456,8 +456,13 @@ DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* open
     ParseInput input;
     input.bytes = file.bytes.constData();
     input.size = file.bytes.size();
-    return parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict,
-                          read.readAs());
+    DocPtr doc = parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal,
+                                dict, read.readAs());
+    if (!doc && form && refusal.isEmpty() && read.label.isEmpty() && read.byteOrderMark.isEmpty() && read.unit == 1) {
+        // Bytes that are no UTF-8 become U+FFFD and do not come back.
+        form->undeclaredNotUtf8 = QString::fromUtf8(file.bytes).toUtf8() != file.bytes;
+    }
+    return doc;
 }
 
 DocPtr parseBytes(const QByteArray& xml, QString& refusal)

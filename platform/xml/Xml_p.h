@@ -274,6 +274,9 @@ struct FileForm {
     bool bigEndian = false;
     bool crlf = false;
     bool markOverLabel = false;  // a UTF-8 byte order mark before another encoding's label
+    // Set by a parse that failed: the file declares no encoding and is not UTF-8 either,
+    // as a file saved in a Windows code page ("ANSI") is.
+    bool undeclaredNotUtf8 = false;
     QByteArray output = "UTF-8";  // libxml2's encoding for writing it
 
     static FileForm of(const QByteArray& bytes);

@@ -396,6 +396,36 @@ TEST_F(CVerifyUserFavTest, RefusedFavouritesAndBookFilesSayWhy)
             + fav + QStringLiteral("QX_TOC.xml: the file is larger than 1 KB, the most that is read"));
 }
 
+// A favourites or book file saved in a Windows code page without an encoding declaration
+// is no UTF-8: its box says what to do about it, not only where the parser stopped. A
+// UTF-8 file that is merely malformed keeps the parser's words.
+TEST_F(CVerifyUserFavTest, AnAnsiFileWithoutADeclarationSaysToDeclareItsEncoding)
+{
+    const QString advice = qx::LoadResString(3010);
+    ASSERT_TRUE(advice.contains(QLatin1String("encoding=\"windows-1252\"")));
+    const QByteArray ansiBook =
+        bookFile("Guide \x96 Part 1", "htm", "g.htm", {}).replace("<?xml version=\"1.0\"?>\n", "");
+    writeFav(QStringLiteral("a.xml"), ansiBook);
+    writeFav(QStringLiteral("m.xml"), bookFile("Broken \xE2\x80\x93", "htm", "g.htm", {}).replace("</Book>", ""));
+    writeToc(bookEntry("Ansi", "a.xml") + bookEntry("Malformed", "m.xml", "M"));
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    ASSERT_EQ(boxTitles(), QStringList({kBook, kBook, kFinal}));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block variable not set: ")
+                  + fav + QStringLiteral("a.xml: ") + advice);
+    EXPECT_FALSE(boxes.boxes()[1].text.contains(advice)) << boxes.boxes()[1].text;
+
+    // The favourites file itself, the same.
+    writeFav(QStringLiteral("QX_TOC.xml"),
+             "<QX_Master><QX_Books>" + bookEntry("Guide \x96 Part 1", "a.xml") + "</QX_Books></QX_Master>");
+    boxes.clear();
+    auto ansi = make();
+    EXPECT_FALSE(run(*ansi));
+    ASSERT_EQ(boxTitles(), QStringList{kWalk});
+    EXPECT_TRUE(boxes.boxes()[0].text.endsWith(fav + QStringLiteral("QX_TOC.xml: ") + advice)) << boxes.boxes()[0].text;
+}
+
 TEST_F(CVerifyUserFavTest, EmptyFavouritesShow2011AndLeaveTheSkeleton)
 {
     const QByteArray toc = qx::test::TempDir::read(writeToc(""));

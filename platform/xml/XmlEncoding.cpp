@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstring>
+#include <initializer_list>
 
 namespace qx::xml::detail {
 
@@ -198,20 +199,28 @@ FileForm FileForm::of(const QByteArray& bytes)
 {
     FileForm form;
     qsizetype bom = 0;
-    const auto starts = [&](const char* mark, qsizetype length) {
-        return bytes.size() >= length && std::memcmp(bytes.constData(), mark, size_t(length)) == 0;
+    const auto starts = [&](std::initializer_list<unsigned char> mark) {
+        if (bytes.size() < qsizetype(mark.size()))
+            return false;
+        qsizetype at = 0;
+        for (const unsigned char byte : mark) {
+            if (static_cast<unsigned char>(bytes.at(at++)) != byte)
+                return false;
+        }
+        return true;
     };
-    if (starts("\xEF\xBB\xBF", 3)) {
+    // The byte order marks, and the start of a declaration without one ("<?").
+    if (starts({0xEF, 0xBB, 0xBF})) {
         bom = 3;
-    } else if (starts("\xFF\xFE\0\0", 4) || starts("\0\0\xFE\xFF", 4)) {
+    } else if (starts({0xFF, 0xFE, 0, 0}) || starts({0, 0, 0xFE, 0xFF})) {
         return form;  // UTF-32: written back as libxml2 does, in UTF-8
-    } else if (starts("\xFF\xFE", 2) || starts("<\0?\0", 4)) {
+    } else if (starts({0xFF, 0xFE}) || starts({0x3C, 0, 0x3F, 0})) {
         form.unit = 2;
-        bom = starts("\xFF\xFE", 2) ? 2 : 0;
-    } else if (starts("\xFE\xFF", 2) || starts("\0<\0?", 4)) {
+        bom = starts({0xFF, 0xFE}) ? 2 : 0;
+    } else if (starts({0xFE, 0xFF}) || starts({0, 0x3C, 0, 0x3F})) {
         form.unit = 2;
         form.bigEndian = true;
-        bom = starts("\xFE\xFF", 2) ? 2 : 0;
+        bom = starts({0xFE, 0xFF}) ? 2 : 0;
     }
     form.byteOrderMark = bytes.left(bom);
 

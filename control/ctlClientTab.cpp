@@ -534,6 +534,7 @@ void ctlClientTabPrivate::cmdVerify_Click()
     // The sequence reports its own errors (1022 under this button's title).
     VerificationRun verification(boxes_, gErrMsg);
     verification.PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
+    verification.StillWalking = [this](bool& cancel) { objVerifyFav_StillWalking(cancel); };
     verification.Waiting = [this](qx::PendingWork& work) { objVerifyFav_Waiting(work); };
     verification.terminationShown = [this] { return !quietStop_; };
     verification.run();
@@ -577,6 +578,17 @@ void ctlClientTabPrivate::objVerifyFav_PercentDone(float afPercent, bool& bCance
     qx::passOnErrors(QStringLiteral("ctlClient::objVerifyFav_PercentDone() "), [&] {
         ui->pgbarProgress->setValue(qRound(afPercent));
         // The only moment of a run at which a click on Cancel verification is seen.
+        QCoreApplication::processEvents();
+        bCancel = bCancelVerif;
+    });
+}
+
+void ctlClientTabPrivate::objVerifyFav_StillWalking(bool& bCancel)
+{
+    // Passed on to the engine, which reports it.
+    qx::passOnErrors(QStringLiteral("ctlClient::objVerifyFav_StillWalking() "), [&] {
+        // Within a long book: the page stays drawn, and Cancel verification or a close
+        // stops the walk there rather than after the book.
         QCoreApplication::processEvents();
         bCancel = bCancelVerif;
     });

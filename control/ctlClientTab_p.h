@@ -53,6 +53,7 @@ public:
     void cmdVerify_Click();
     void cmdCancelVerif_Click();
     void objVerifyFav_PercentDone(float afPercent, bool& bCancel);
+    void objVerifyFav_StillWalking(bool& bCancel);
     void objVerifyFav_Waiting(qx::PendingWork& work);
 
     // Reports into the library's error message (gErrMsg), with the tab's boxes.

@@ -137,14 +137,19 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
     bool cancelShown = false;
     // The Verify button's own sequence, with its boxes and its error report.
     VerificationRun verification(boxes, gErrMsg);
-    verification.PercentDone = [&](float percent, bool& cancel) {
-        bar.update(percent);
+    const auto stopWhenSignalled = [&](bool& cancel) {
         if (stopSignals.received() && !cancelShown) {
             cancelShown = true;
             boxes.inform(LoadResString(2010), QString());
         }
         cancel = stopSignals.received();
     };
+    verification.PercentDone = [&](float percent, bool& cancel) {
+        bar.update(percent);
+        stopWhenSignalled(cancel);
+    };
+    // Within a long book a signal stops the walk there, not after the book.
+    verification.StillWalking = stopWhenSignalled;
     // While the report is made after the walk, a signal stops its style sheet and saves
     // at once: the run then ends as a cancelled one, nothing filed.
     verification.Waiting = [&](PendingWork& work) {

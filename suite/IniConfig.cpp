@@ -311,7 +311,84 @@ QString IniConfig::favoritesLocation() const
     return QString(settings::kFavoritesLocation.absent).replace(QStringLiteral("$XDG_DATA_HOME"), dataHome());
 }
 
+namespace {
+
+// A key of the INI file as QSettings writes it: "%XX" and "%UXXXX" stand for the
+// characters it escapes.
+QString unescapedKey(const QString& key)
+{
+    QString out;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        bool ok = false;
+        if (key.at(i) == QLatin1Char('%') && i + 5 < key.size() && key.at(i + 1) == QLatin1Char('U')) {
+            const ushort unit = key.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out.append(QChar(unit));
+                i += 5;
+                continue;
+            }
+        }
+        if (key.at(i) == QLatin1Char('%') && i + 2 < key.size()) {
+            const ushort byte = key.mid(i + 1, 2).toUShort(&ok, 16);
+            if (ok) {
+                out.append(QChar(byte));
+                i += 2;
+                continue;
+            }
+        }
+        out.append(key.at(i));
+    }
+    return out;
+}
+
+// A value, without the quotes QSettings puts around one with blanks at its ends.
+QString unquotedValue(QString value)
+{
+    value = value.trimmed();
+    if (value.size() < 2 || !value.startsWith(QLatin1Char('"')) || !value.endsWith(QLatin1Char('"')))
+        return value;
+    QString out;
+    for (qsizetype i = 1; i + 1 < value.size(); ++i) {
+        if (value.at(i) == QLatin1Char('\\') && i + 2 < value.size())
+            ++i;
+        out.append(value.at(i));
+    }
+    return out;
+}
+
+// [ShareRoots], read from the file's lines: its keys begin with "\\\\", which QSettings
+// reads as empty levels of a key and then finds no value for. Every section of that name
+// counts; comments and lines without "=" are passed over.
+ShareRoots shareRootsIn(const QByteArray& ini)
+{
+    ShareRoots shares;
+    const QString header = QLatin1Char('[') + settings::kShareRoots.section + QLatin1Char(']');
+    bool inside = false;
+    for (const QByteArray& raw : ini.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            inside = line == header;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (!inside || equals <= 0 || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        shares.set(unescapedKey(line.left(equals).trimmed()), unquotedValue(line.mid(equals + 1)));
+    }
+    return shares;
+}
+
+}  // namespace
+
 DriveTable IniConfig::driveTable() const
+{
+    DriveTable table = drivesOnly();
+    if (QFileInfo(path_).isFile())
+        table.setShares(shareRootsIn(readConfiguration(path_)));
+    return table;
+}
+
+DriveTable IniConfig::drivesOnly() const
 {
     requireReadable(path_);
     QSettings s(path_, QSettings::IniFormat);

@@ -51,8 +51,8 @@ public:
     // [FavoritesFolder] Location, ending with a separator; the per-user data folder when
     // the key is absent, empty when it is set empty.
     QString favoritesLocation() const;
-    // [DriveRoots] with the types of [DriveTypes]; the mounted optical media when no root
-    // is configured.
+    // [DriveRoots] with the types of [DriveTypes], the mounted optical media when no root
+    // is configured; and the shares of [ShareRoots].
     DriveTable driveTable() const;
     // [DriveTypes] for a letter; empty when not configured.
     QString configuredDriveType(QChar letter) const;
@@ -66,6 +66,8 @@ public:
     int testsInFlight() const;
 
 private:
+    DriveTable drivesOnly() const;
+
     QString path_;
 };
 

@@ -61,6 +61,8 @@ const Setting kLockWait = number("FavoritesFolder", "LockWait",
                                  "seconds a run waits while another program writes the favourites", 0, 3600, 20);
 const Setting kDriveRoots = manyKeys("DriveRoots", "a letter", "the folder a drive name such as D: stands for");
 const Setting kDriveTypes = manyKeys("DriveTypes", "a letter", "the type of that drive");
+const Setting kShareRoots =
+    manyKeys("ShareRoots", "a share", "the folder a network share such as \\\\server\\share is mounted at");
 // The platform knows where the system keeps it; the table names that folder.
 const Setting kSystemDirectory =
     text("System", "Directory", "the folder holding QXInstall.ini", systemDirectory(QString()));
@@ -85,9 +87,9 @@ const Setting kMetricsFile =
 const QList<const Setting*>& all()
 {
     static const QList<const Setting*> table{
-        &kDefaultServer,   &kCurrentServer,     &kRegistry,    &kUseType,         &kClientPath,
-        &kUserName,        &kFavoritesLocation, &kLockWait,    &kDriveRoots,      &kDriveTypes,
-        &kSystemDirectory, &kTestsInFlight,     &kMaxFileSize, &kSheetOperations, &kMetricsFile,
+        &kDefaultServer,     &kCurrentServer, &kRegistry,        &kUseType,     &kClientPath, &kUserName,
+        &kFavoritesLocation, &kLockWait,      &kDriveRoots,      &kDriveTypes,  &kShareRoots, &kSystemDirectory,
+        &kTestsInFlight,     &kMaxFileSize,   &kSheetOperations, &kMetricsFile,
     };
     return table;
 }

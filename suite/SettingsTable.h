@@ -41,6 +41,7 @@ extern const Setting kFavoritesLocation;
 extern const Setting kLockWait;  // seconds, fractions allowed
 extern const Setting kDriveRoots;
 extern const Setting kDriveTypes;
+extern const Setting kShareRoots;
 extern const Setting kSystemDirectory;
 extern const Setting kTestsInFlight;
 extern const Setting kMaxFileSize;      // megabytes

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
+#include "platform/process/MemoryTuning.h"
 #include "suite/FavoritesHeadings.h"
 #include "suite/FavoritesVocabulary.h"
 #include "suite/SettingsSnapshot.h"
@@ -233,6 +234,9 @@ bool CVerifyUserFav::VerifyUserFavorites()
                 lookAhead_->finish();
         });
         qint16 index = 0;
+        walkCancelled_ = false;
+        pace_.setInterval(stillWalkingEvery);
+        pace_.handled();
         for (const Node& node : entries) {
             // The server folder is read for every target of a book; its file is looked at
             // once for the whole entry.
@@ -262,7 +266,8 @@ bool CVerifyUserFav::VerifyUserFavorites()
             bool cancel = false;
             if (PercentDone)
                 PercentDone(percent, cancel);
-            if (cancel)
+            pace_.handled();
+            if (cancel || walkCancelled_)
                 return false;
         }
 
@@ -297,6 +302,9 @@ bool CVerifyUserFav::publishReport()
         return discardReport();
     if (!rendered || !AddVerifReporttoFav())
         return false;
+    // The report and its page are freed: their memory goes back before the question,
+    // which may stay open for long.
+    qx::giveFreeMemoryBack();
     ShowReportInQX();  // the viewer it starts inherits no thread of the run
     return true;
 }
@@ -356,6 +364,12 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
 {
     if (location.isEmpty())
         location = linkName;
+    // A long book leaves the caller's events waiting no longer than one pace; once the
+    // caller has asked to stop, the entry's remaining targets are not tested.
+    if (StillWalking && !walkCancelled_ && pace_.due())
+        StillWalking(walkCancelled_);
+    if (walkCancelled_)
+        return mReportDoc->createElement(qx::report::kLink);
 
     // One look tells whether the file is there and where it lies on this machine; on a
     // share that look was made ahead, together with others.

@@ -5,6 +5,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/process/PendingWork.h"
 #include "platform/xml/Xml.h"
+#include "verify/WalkPace.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -12,6 +13,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +64,13 @@ public:
     // Raised once after each favourites entry. The handler may set lbCancel to stop the
     // walk; whatever it throws comes back into VerifyUserFavorites and is reported there.
     std::function<void(float Percent, bool& lbCancel)> PercentDone;
+    // Raised while one entry takes long (a book of many headings), once every
+    // `stillWalkingEvery` of walking, so that the caller handles its events meanwhile
+    // (PercentDone comes only after the entry). The handler may set lbCancel: the walk then
+    // tests nothing more and ends after the entry as a cancelled one. What it throws is
+    // reported where the walk is.
+    std::function<void(bool& lbCancel)> StillWalking;
+    std::chrono::milliseconds stillWalkingEvery = WalkPace::kEvery;
     // Raised whenever the run, after the walk, waits for work it gave another thread (the
     // report's save; its page, rendered and written). The handler returns once the work
     // has finished, handling its own thread's events meanwhile: a window stays drawn and
@@ -179,6 +188,8 @@ private:
         QString name;
         QString reference;
     } walkBook_;
+    WalkPace pace_;
+    bool walkCancelled_ = false;  // by StillWalking, within an entry
 
     QString mTOCPath;
     QString mReportXmlPath;

@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
+#include "platform/process/MemoryTuning.h"
 
 #include <memory>
 
@@ -17,6 +18,9 @@ VerificationRun::VerificationRun(qx::MessageBoxes& boxes, QString& errMsg) : box
 
 VerificationRun::Outcome VerificationRun::run()
 {
+    // The allocator is set up for large documents while the run lasts; the memory the
+    // run took goes back to the system at its end, not when the window closes.
+    const qx::MemoryTuning tuning;
     Outcome outcome;
     std::unique_ptr<CVerifyUserFav> engine;
     // Under the Verify button's title wherever the sequence runs; the engine goes first,
@@ -32,6 +36,7 @@ VerificationRun::Outcome VerificationRun::run()
         // A stop asked for while the engine was being created (its boxes let events
         // through) is handed over at the first entry, like a click on Cancel verification.
         engine->PercentDone = PercentDone;
+        engine->StillWalking = StillWalking;
         engine->Waiting = Waiting;
         for (LinkObserver* observer : linkObservers_)
             engine->addLinkObserver(*observer);

@@ -34,6 +34,9 @@ public:
 
     // Raised after each favourites entry (the engine's PercentDone).
     std::function<void(float Percent, bool& lbCancel)> PercentDone;
+    // Raised while one entry takes long, every tenth of a second of walking (the
+    // engine's StillWalking): the caller handles its events and may ask the walk to stop.
+    std::function<void(bool& lbCancel)> StillWalking;
     // Raised while the report is saved and rendered after the walk (the engine's Waiting):
     // returns once the work has finished, and may ask it to stop.
     std::function<void(qx::PendingWork& work)> Waiting;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ReadLimits.h"
+#include "ShareRoots.h"
 
 #include <QChar>
 #include <QMap>
@@ -9,7 +10,8 @@
 namespace qx {
 
 // Drive letters of the text's paths ("D:") and the host folders they stand for, with
-// the type each drive reports ("CD-ROM drive", "Fixed drive", ...).
+// the type each drive reports ("CD-ROM drive", "Fixed drive", ...), and the network
+// shares mapped to folders.
 class DriveTable {
 public:
     struct Drive {
@@ -21,6 +23,9 @@ public:
     // The drive of a letter (any case); nullptr when the letter is not mapped.
     const Drive* find(QChar letter) const;
     const QMap<QChar, Drive>& drives() const { return drives_; }
+    // The network shares that stand for folders of this machine, beside the drives.
+    void setShares(ShareRoots shares) { shares_ = std::move(shares); }
+    const ShareRoots& shares() const { return shares_; }
 
     // Optical media mounted on this machine (iso9660, udf), as D:, E:, ... in mount
     // order, typed "CD-ROM drive". Used when the configuration names no drive. The mounts
@@ -31,6 +36,7 @@ public:
 
 private:
     QMap<QChar, Drive> drives_;  // upper-case letters
+    ShareRoots shares_;
 };
 
 }  // namespace qx

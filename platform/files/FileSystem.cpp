@@ -51,6 +51,71 @@ bool isUrl(const QString& path)
     return false;
 }
 
+// Whether a path ("/" separators) has a name "." or "..". Asked for every target of a
+// run: one search for "/.", no splitting.
+bool hasDotNames(const QString& path)
+{
+    // Whether the name that starts at `start`, a ".", is "." or "..".
+    const auto dotName = [&](qsizetype start) {
+        qsizetype end = start + 1;
+        if (end < path.size() && path.at(end) == QLatin1Char('.'))
+            ++end;
+        return end == path.size() || path.at(end) == QLatin1Char('/');
+    };
+    if (path.startsWith(QLatin1Char('.')) && dotName(0))
+        return true;
+    for (qsizetype at = path.indexOf(QLatin1String("/.")); at >= 0; at = path.indexOf(QLatin1String("/."), at + 1)) {
+        if (dotName(at + 1))
+            return true;
+    }
+    return false;
+}
+
+// "." and ".." taken away as Windows takes them, from the text before the disk is asked:
+// a folder named on the way need not be there, and ".." never leads above the top (the
+// root of an absolute path, the drive's or share's folder of a path below one, which
+// `bounded` says). Other paths come back as they are.
+QString withoutDotNames(const QString& path, bool bounded)
+{
+    if (!hasDotNames(path))
+        return path;
+    const bool absolute = path.startsWith(QLatin1Char('/'));
+    QStringList names;
+    const QStringList given = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& name : given) {
+        if (name == QLatin1String("."))
+            continue;
+        if (name == QLatin1String("..")) {
+            if (!names.isEmpty() && names.last() != QLatin1String(".."))
+                names.removeLast();
+            else if (!absolute && !bounded)
+                names.append(name);
+            continue;
+        }
+        names.append(name);
+    }
+    QString result = (absolute ? QStringLiteral("/") : QString()) + names.join(QLatin1Char('/'));
+    // What ends with a folder's name ("a/..", "a/.") names a folder.
+    const QString& last = given.isEmpty() ? QString() : given.last();
+    if (!names.isEmpty()
+        && (path.endsWith(QLatin1Char('/')) || last == QLatin1String(".") || last == QLatin1String("..")))
+        result += QLatin1Char('/');
+    if (result.isEmpty() && !bounded)
+        result = QStringLiteral(".");
+    return result;
+}
+
+// A path below a drive's or share's folder on this machine.
+QString underRoot(QString root, const QString& rest)
+{
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    const QString below = withoutDotNames(rest, true);
+    if (root == QLatin1String("/"))
+        return root + below;
+    return below.isEmpty() ? root + QLatin1Char('/') : root + QLatin1Char('/') + below;
+}
+
 fs::path toFs(const QString& hostPath)
 {
     return fs::path(hostPath.toStdString());
@@ -112,18 +177,19 @@ QString FileSystem::mapped(const QString& path) const
         const DriveTable::Drive* drive = drives_.find(letter);
         if (!drive || drive->root.isEmpty())
             return kNowhere + letter + QLatin1Char('/') + rest;
-        QString root = drive->root;
-        while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-            root.chop(1);
-        if (root == QLatin1String("/"))
-            return root + rest;
-        return rest.isEmpty() ? root + QLatin1Char('/') : root + QLatin1Char('/') + rest;
+        return underRoot(drive->root, rest);
     }
-    // A network share (\\host\share) is no place on this machine: Linux would read "//host"
-    // as the local "/host", and a local file there must not pass for the share's.
-    if (isUrl(p) || path.startsWith(QLatin1String("\\\\")))
+    const bool share = path.startsWith(QLatin1String("\\\\"));
+    if (share) {
+        if (const std::optional<ShareRoots::Found> found = drives_.shares().find(path))
+            return underRoot(found->root, found->rest);
+    }
+    // A network share (\\host\share) that is not mapped is no place on this machine: Linux
+    // would read "//host" as the local "/host", and a local file there must not pass for
+    // the share's.
+    if (isUrl(p) || share)
         return kNowhere + QString::fromLatin1(QUrl::toPercentEncoding(p));
-    return p;
+    return withoutDotNames(p, false);
 }
 
 FileSystem::Entry FileSystem::find(const QString& path) const

@@ -2,6 +2,8 @@
 
 #include "Xml_p.h"
 
+#include "platform/StringTable.h"
+
 #include <QFileInfo>
 
 #include <libxml/valid.h>
@@ -9,6 +11,13 @@
 namespace qx::xml {
 
 using namespace detail;
+
+namespace {
+
+// What a file in a Windows code page without an encoding declaration is to be given.
+constexpr int kUndeclaredEncoding = 3010;
+
+}  // namespace
 
 Document::Impl::Impl()
 {
@@ -78,8 +87,11 @@ bool Document::load(const QString& path, const ReadLimits& limits)
     d_->readFailed = false;
     d_->path.clear();
     d_->fresh();
+    d_->form = {};
     bool opened = false;
-    const bool parsed = d_->parse([&](QString& refusal) { return parseFile(path, limits.fileSize, refusal, &opened); });
+    FileForm form;
+    const bool parsed =
+        d_->parse([&](QString& refusal) { return parseFile(path, limits.fileSize, refusal, &opened, nullptr, &form); });
     if (!opened) {
         // Said of the file, which whoever shows the message names.
         const QFileInfo info(path);
@@ -89,9 +101,15 @@ bool Document::load(const QString& path, const ReadLimits& limits)
         d_->readFailed = info.isFile() && info.isReadable();
         return false;
     }
-    if (!parsed)
+    if (!parsed) {
+        // The parser says where the first byte it cannot read lies; what to do about it
+        // comes first.
+        if (form.undeclaredNotUtf8)
+            d_->error = LoadResString(kUndeclaredEncoding) + QLatin1Char('\n') + d_->error;
         return false;
+    }
     d_->path = QFileInfo(path).absoluteFilePath();
+    d_->form = form;
     return true;
 }
 
@@ -100,6 +118,7 @@ bool Document::loadXml(const QByteArray& xml)
     d_->error.clear();
     d_->refusal.clear();
     d_->path.clear();
+    d_->form = {};
     d_->fresh();
     return d_->parse([&](QString& refusal) { return parseBytes(xml, refusal); });
 }

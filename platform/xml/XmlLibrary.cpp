@@ -19,6 +19,7 @@ void initialiseLibraries()
         xmlInitParser();
         xmlSetExternalEntityLoader(denyExternalEntity);
         exsltRegisterAll();
+        registerEncodings();
     });
     // Error hooks are per thread in libxml2.
     thread_local bool hooked = false;

@@ -258,7 +258,8 @@ bool namespaceNamesSaveBack(xmlNodePtr node)
 // referenced: in text by the hooks above, in attribute values once the parse is done;
 // any other declaration refuses the document. The reason for a refusal is left in
 // `refusal`.
-DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal, xmlDictPtr dict = nullptr)
+DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal, xmlDictPtr dict = nullptr,
+                      const char* encoding = nullptr)
 {
     initialiseLibraries();
     ParserContextPtr parser(xmlNewParserCtxt());
@@ -289,8 +290,10 @@ DocPtr parseUntrusted(ParseInput& input, const QByteArray& url, QString& refusal
     {
         BudgetScope inForce(budget);
         const ThreadLocalScope parsing(tParse, &state);
+        // An encoding of our choosing is the one read, whatever the declaration names.
         doc.reset(xmlCtxtReadIO(parser.get(), &ParseInput::read, nullptr, &input,
-                                url.isEmpty() ? nullptr : url.constData(), nullptr, XML_PARSE_NONET));
+                                url.isEmpty() ? nullptr : url.constData(), encoding,
+                                XML_PARSE_NONET | (encoding ? XML_PARSE_IGNORE_ENC : 0)));
     }
 
     if (state.refusal.isEmpty() && budget.exceeded) {
@@ -433,7 +436,7 @@ FileBytes readRegularFile(const QString& path, qint64 limit)
     return file;
 }
 
-DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict)
+DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict, FileForm* form)
 {
     FileBytes file = readRegularFile(path, limit);
     // A read that failed halfway is the file's, not its text's: whatever was read of it is
@@ -445,10 +448,19 @@ DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* open
         refusal = tooLargeRefusal(limit);
         return nullptr;
     }
+    const FileForm read = FileForm::of(file.bytes);
+    if (form)
+        *form = read;
     ParseInput input;
     input.bytes = file.bytes.constData();
     input.size = file.bytes.size();
-    return parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal, dict);
+    DocPtr doc = parseUntrusted(input, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(), refusal,
+                                dict, read.readAs());
+    if (!doc && form && refusal.isEmpty() && read.label.isEmpty() && read.byteOrderMark.isEmpty() && read.unit == 1) {
+        // Bytes that are no UTF-8 become U+FFFD and do not come back.
+        form->undeclaredNotUtf8 = QString::fromUtf8(file.bytes).toUtf8() != file.bytes;
+    }
+    return doc;
 }
 
 DocPtr parseBytes(const QByteArray& xml, QString& refusal)

@@ -5,6 +5,8 @@
 
 #include "platform/files/SaveFile.h"
 
+#include <optional>
+
 namespace qx::xml {
 
 using namespace detail;
@@ -22,45 +24,83 @@ QByteArray serialise(xmlDocPtr doc)
     return QByteArray(reinterpret_cast<const char*>(buffer.get()), size);
 }
 
-// The file a save writes into, and what may end it early. libxml2 hands over 4,000 bytes
-// at a time; they are written a larger piece at a time (a report of 100,000 links took
-// 7,000 writes).
+// Where a save writes: a file that it replaces, or bytes in memory. libxml2 hands over
+// 4,000 bytes at a time; they are written a larger piece at a time (a report of 100,000
+// links took 7,000 writes).
 struct SaveTarget {
     static constexpr qsizetype kPiece = 256 * 1024;
 
-    SaveFile& file;
+    SaveFile* file;  // null: everything stays in `pending`
     std::stop_token stop;
+    LineEnds* lineEnds = nullptr;  // the file's own line ends, where they are not LF
     bool stopped = false;
     QByteArray pending = {};
 
+    void append(const char* data, qsizetype length)
+    {
+        if (lineEnds)
+            lineEnds->append(pending, data, length);
+        else
+            pending.append(data, length);
+    }
     bool flush()
     {
-        const bool written = pending.isEmpty() || file.write(pending.constData(), pending.size());
+        if (!file)
+            return true;
+        const bool written = pending.isEmpty() || file->write(pending.constData(), pending.size());
         pending.clear();
         return written;
     }
 };
 
-int writeToFile(void* context, const char* buffer, int length)
+int writeToTarget(void* context, const char* buffer, int length)
 {
     auto* target = static_cast<SaveTarget*>(context);
     if (target->stop.stop_requested()) {
         target->stopped = true;
         return -1;
     }
-    if (target->pending.capacity() < SaveTarget::kPiece)
+    if (target->file && target->pending.capacity() < SaveTarget::kPiece)
         target->pending.reserve(SaveTarget::kPiece);
-    target->pending.append(buffer, length);
-    if (target->pending.size() >= SaveTarget::kPiece - 4096 && !target->flush())
+    target->append(buffer, length);
+    if (target->file && target->pending.size() >= SaveTarget::kPiece - 4096 && !target->flush())
         return -1;
     return length;
 }
 
-// The same bytes as serialise(), written to an open file; false when a write failed or
-// the save was stopped.
-bool serialiseTo(xmlDocPtr doc, SaveTarget& target)
+// A document in the form of the file it was read from: its byte order mark and
+// declaration as they were, its text in the encoding the declaration names (a character
+// that encoding lacks as a character reference), its line ends. Null when libxml2 cannot
+// write that encoding.
+SaveContextPtr openInForm(SaveTarget& target, const FileForm& form)
 {
-    SaveContextPtr save(xmlSaveToIO(writeToFile, nullptr, &target, "UTF-8", XML_SAVE_FORMAT));
+    SaveContextPtr save(
+        xmlSaveToIO(writeToTarget, nullptr, &target, form.output.constData(), XML_SAVE_FORMAT | XML_SAVE_NO_DECL));
+    if (save) {
+        // libxml2 holds what it writes until it has a piece: this comes first.
+        const QByteArray opening = form.opening();
+        target.append(opening.constData(), opening.size());
+    }
+    return save;
+}
+
+// The same bytes as serialise() for a document of plain form, else those of its form;
+// false when a write failed or the save was stopped.
+bool serialiseTo(xmlDocPtr doc, SaveTarget& target, const FileForm& form)
+{
+    std::optional<LineEnds> lineEnds;
+    SaveContextPtr save;
+    if (!form.isPlain()) {
+        lineEnds.emplace(form);
+        target.lineEnds = &*lineEnds;
+        save = openInForm(target, form);
+        if (!save) {
+            target.pending.clear();
+            target.lineEnds = nullptr;
+        }
+    }
+    if (!save)
+        save.reset(xmlSaveToIO(writeToTarget, nullptr, &target, "UTF-8", XML_SAVE_FORMAT));
     if (!save)
         throw classicError(err::OutOfMemory);
     const long written = xmlSaveDoc(save.get(), doc);
@@ -73,7 +113,12 @@ bool serialiseTo(xmlDocPtr doc, SaveTarget& target)
 
 QByteArray Document::toXml() const
 {
-    return serialise(d_->doc.get());
+    if (d_->form.isPlain())
+        return serialise(d_->doc.get());
+    SaveTarget target{nullptr, {}};
+    if (!serialiseTo(d_->doc.get(), target, d_->form))
+        throw classicError(err::OutOfMemory);
+    return target.pending;
 }
 
 void Document::save(const QString& path, std::stop_token stop) const
@@ -82,8 +127,8 @@ void Document::save(const QString& path, std::stop_token stop) const
     file.open();
     // Streamed into the file as toXml() would give it: a large report is never held
     // twice in memory. A failed write leaves the old file as it was; commit() tells why.
-    SaveTarget target{file, std::move(stop)};
-    const bool written = serialiseTo(d_->doc.get(), target);
+    SaveTarget target{&file, std::move(stop)};
+    const bool written = serialiseTo(d_->doc.get(), target, d_->form);
     if (target.stopped) {
         file.cancel();
         throw classicError(err::UserInterrupt);

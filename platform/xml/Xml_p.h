@@ -255,12 +255,65 @@ char* countedStrdup(const char* text);
 // their messages on this thread.
 void initialiseLibraries();
 
+// ---- What a file is written in (XmlEncoding.cpp) --------------------------------------
+
+// libxml2's name for windows-1252 as browsers decode it (every byte a character), which
+// they also read for the labels ISO-8859-1 and US-ASCII: Windows programs write their
+// text so labelled, and the byte 0x96 is an en dash there, not a control character.
+extern const char kWindows1252[];
+// Registers that encoding with libxml2 (once, with the libraries).
+void registerEncodings();
+
+// The form of a document's file besides its markup, taken from its bytes: a document
+// saved back keeps the byte order mark, the declaration as written (so the encoding it
+// names) and the line ends of the file it was read from.
+struct FileForm {
+    QByteArray byteOrderMark;
+    QString declaration;  // "<?xml ... ?>" as written; empty when there is none
+    QString label;        // the encoding the declaration names; empty when none
+    int unit = 1;         // bytes a code unit: 2 for UTF-16
+    bool bigEndian = false;
+    bool crlf = false;
+    bool markOverLabel = false;  // a UTF-8 byte order mark before another encoding's label
+    // Set by a parse that failed: the file declares no encoding and is not UTF-8 either,
+    // as a file saved in a Windows code page ("ANSI") is.
+    bool undeclaredNotUtf8 = false;
+    QByteArray output = "UTF-8";  // libxml2's encoding for writing it
+
+    static FileForm of(const QByteArray& bytes);
+    // The encoding the parser is to read the bytes in, whatever the declaration says;
+    // null: as libxml2 finds it.
+    const char* readAs() const;
+    // UTF-8 with LF line ends and no byte order mark: written as libxml2 writes a
+    // document, its declaration included.
+    bool isPlain() const;
+    // What comes before the document element: the byte order mark and the declaration,
+    // with a line end.
+    QByteArray opening() const;
+};
+
+// Turns the LF line ends libxml2 writes into the file's own, a code unit at a time.
+class LineEnds {
+public:
+    explicit LineEnds(const FileForm& form);
+    void append(QByteArray& out, const char* data, qsizetype length);
+
+private:
+    bool crlf_;
+    int unit_;
+    QByteArray lf_;
+    QByteArray cr_;
+    QByteArray carry_;  // a code unit cut between two pieces
+};
+
 // ---- Parsing untrusted bytes (XmlParse.cpp) ------------------------------------------
 
 // Parses a file by streaming it, refused from its size alone when it is larger than the
 // limit. `opened` false when the file cannot be opened or a read of it fails; `refusal` says why a readable file was
 // not accepted. A style sheet's files are parsed into its dictionary.
-DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict = nullptr);
+// `form` receives the form of the file's bytes (FileForm).
+DocPtr parseFile(const QString& path, qint64 limit, QString& refusal, bool* opened, xmlDictPtr dict = nullptr,
+                 FileForm* form = nullptr);
 // Parses bytes in memory, read in place; `refusal` as above.
 DocPtr parseBytes(const QByteArray& xml, QString& refusal);
 // The reason given for a file larger than `limit`.
@@ -329,6 +382,7 @@ struct Document::Impl {
     QString refusal;
     bool readFailed = false;
     QString path;
+    detail::FileForm form;  // of the file loaded; plain for a document made in memory
     detail::DocumentState state;
 
     Impl();

@@ -53,6 +53,48 @@ TEST(FileSystem, HostPathMapping)
     EXPECT_EQ(errorNumberOf([&] { fs.ReadAll(QStringLiteral("Q:\\x.xml")); }), err::DeviceUnavailable);
 }
 
+// Shares mapped in the table stand for their folders here, named in any letter case, the
+// longest that fits winning; "." and ".." go as Windows takes them away, from the text,
+// never above a drive's or share's folder.
+TEST(FileSystem, SharesAndDotNamesMapAsOnWindows)
+{
+    DriveTable drives;
+    drives.set(QLatin1Char('D'), QStringLiteral("/media/cdrom0"));
+    ShareRoots shares;
+    shares.set(QStringLiteral("\\\\fileserver\\corvane"), QStringLiteral("/mnt/corvane/"));
+    shares.set(QStringLiteral("//FileServer/Corvane/Docs/Big"), QStringLiteral("/srv/big"));
+    shares.set(QStringLiteral("\\\\lonely"), QStringLiteral("/srv/nothing"));  // a server alone is no share
+    drives.setShares(shares);
+    const FileSystem fs(drives);
+    const std::vector<std::pair<QString, QString>> table{
+        {QStringLiteral("\\\\fileserver\\corvane\\Docs\\index.htm"), QStringLiteral("/mnt/corvane/Docs/index.htm")},
+        {QStringLiteral("\\\\FILESERVER\\CORVANE\\Docs\\"), QStringLiteral("/mnt/corvane/Docs/")},
+        {QStringLiteral("\\\\fileserver\\corvane"), QStringLiteral("/mnt/corvane/")},
+        {QStringLiteral("\\\\fileserver\\corvane\\docs\\big\\a.htm"), QStringLiteral("/srv/big/a.htm")},
+        {QStringLiteral("\\\\fileserver\\corvane\\..\\..\\etc\\passwd"), QStringLiteral("/mnt/corvane/etc/passwd")},
+        {QStringLiteral("D:\\Corvane\\Missing\\..\\Docs\\.\\a.htm"),
+         QStringLiteral("/media/cdrom0/Corvane/Docs/a.htm")},
+        {QStringLiteral("D:\\..\\x.htm"), QStringLiteral("/media/cdrom0/x.htm")},
+        {QStringLiteral("/home/u/Favorites/Docs/Guide/../index.htm"),
+         QStringLiteral("/home/u/Favorites/Docs/index.htm")},
+        {QStringLiteral("/home/u/../../../x"), QStringLiteral("/x")},
+        {QStringLiteral("/home/u/a/.."), QStringLiteral("/home/u/")},
+        {QStringLiteral("/home/u/.hidden/a..b/x."), QStringLiteral("/home/u/.hidden/a..b/x.")},
+    };
+    for (const auto& [in, out] : table) {
+        EXPECT_EQ(fs.hostPath(in), out) << in.toStdString();
+        EXPECT_EQ(fs.displayPath(in), out) << in.toStdString();
+    }
+    for (const QString& nowhere :
+         {QStringLiteral("\\\\fileserver\\other\\x.htm"), QStringLiteral("\\\\lonely\\x\\y.htm")})
+        EXPECT_EQ(fs.displayPath(nowhere), nowhere);
+
+    // On the disk: a folder named on the way to ".." need not be there.
+    test::TempDir dir;
+    dir.write(QStringLiteral("Docs/index.htm"), "x");
+    EXPECT_TRUE(fs.FileExists(dir.path() + QStringLiteral("Docs\\Missing\\..\\Index.htm")));
+}
+
 // Linux reads "//host/share" as the local "/host/share": a local file at that place must
 // not pass for the share's. The share here is named after a scratch folder, so that its
 // local alias really exists.

@@ -1,6 +1,7 @@
 // The allocator tuning must take effect where the C library has the setting: small blocks
 // freed afterwards no longer wait in glibc's fast bins, and threads started afterwards
-// share the main arena.
+// share the main arena. It lasts as long as its object: afterwards the allocator works
+// as before, and the memory freed meanwhile has gone back to the system.
 #include "platform/process/MemoryTuning.h"
 
 #include <QFile>
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -65,7 +67,8 @@ TEST(MemoryTuningTests, FastBinsAreOffAfterTuning)
 {
     if (kOwnAllocator)
         GTEST_SKIP() << "a sanitizer's allocator has nothing to tune";
-    ASSERT_TRUE(tuneAllocatorForLargeDocuments());
+    const MemoryTuning tuning;
+    ASSERT_TRUE(tuning.tuned());
     EXPECT_EQ(fastBinBlocksAfterFreeingSmallBlocks(), 0u);
 
     // Threads started afterwards share the main arena.
@@ -103,7 +106,8 @@ TEST(MemoryTuningTests, TheHeapGrowsInStepsAdvisedForHugePages)
         GTEST_SKIP() << "a sanitizer's allocator keeps no heap of its own";
     if (!QFile::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled")))
         GTEST_SKIP() << "this kernel has no transparent huge pages";
-    ASSERT_TRUE(tuneAllocatorForLargeDocuments());
+    const MemoryTuning tuning;
+    ASSERT_TRUE(tuning.tuned());
     const auto before = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     std::vector<void*> blocks(16 * 1024);
     for (void*& block : blocks) {
@@ -121,11 +125,57 @@ TEST(MemoryTuningTests, TheHeapGrowsInStepsAdvisedForHugePages)
         std::free(block);
 }
 
+// Anonymous memory this process holds, in kilobytes.
+qint64 residentAnonymousKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// The memory of a large run, freed below a block still in use (as the window's own
+// blocks made during a run keep it), goes back to the system when the run's tuning ends,
+// and the allocator has its fast bins again.
+TEST(MemoryTuningTests, TheTuningEndsWithItsScopeAndTheFreedMemoryGoesBack)
+{
+    if (kOwnAllocator)
+        GTEST_SKIP() << "a sanitizer's allocator keeps no heap of its own";
+    constexpr size_t kBlock = 4000;
+    constexpr size_t kBlocks = 16 * 1024;  // 64 MB
+    void* kept = nullptr;
+    qint64 held = 0;
+    {
+        const MemoryTuning tuning;
+        ASSERT_TRUE(tuning.tuned());
+        EXPECT_TRUE(MemoryTuning::inForce());
+        std::vector<void*> blocks(kBlocks);
+        for (void*& block : blocks) {
+            block = std::malloc(kBlock);
+            std::memset(block, 1, kBlock);
+        }
+        kept = std::malloc(kBlock);
+        for (void* block : blocks)
+            std::free(block);
+        held = residentAnonymousKb();
+    }
+    const qint64 after = residentAnonymousKb();
+    std::free(kept);
+    EXPECT_FALSE(MemoryTuning::inForce());
+    EXPECT_GE(held - after, qint64(32) * 1024) << "held " << held << " KB, then " << after << " KB";
+    EXPECT_GT(fastBinBlocksAfterFreeingSmallBlocks(), 0u);
+}
+
 #else
 
 TEST(MemoryTuningTests, NothingToTuneElsewhere)
 {
-    EXPECT_FALSE(tuneAllocatorForLargeDocuments());
+    const MemoryTuning tuning;
+    EXPECT_FALSE(tuning.tuned());
 }
 
 #endif

@@ -231,6 +231,31 @@ TEST_F(FavoritesStoreTest, FilingIntoABookLargerThanTheLimitLeavesItAlone)
               QStringList({QStringLiteral("AdminGuide.xml"), QStringLiteral("QX_TOC.xml")}));
 }
 
+// A book file from Windows, labelled ISO-8859-1 with windows-1252 text and CR LF line
+// ends, stays so when the store files a page in it: the en dash typed there (0x96) is
+// still one, nothing else of the file changes, and the new heading is written alike.
+TEST_F(FavoritesStoreTest, FilingIntoAWindowsBookFileKeepsItsEncodingAndLineEnds)
+{
+    QByteArray book = kAdminGuide;
+    book.replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>");
+    book.replace("<HName>Intro</HName>", "<HName>Intro \x96 first steps</HName>");
+    book.replace("\n", "\r\n");
+    dir.write(QStringLiteral("Favorites/QX_TOC.xml"), kFavorites);
+    dir.write(QStringLiteral("Favorites/AdminGuide.xml"), book);
+    fileReport(QStringLiteral("CAG"), QStringLiteral("notes\\new.htm"), QStringLiteral("Report \u2013 May"));
+
+    const QByteArray saved = test::TempDir::read(favorites + QStringLiteral("AdminGuide.xml"));
+    const QByteArray heading =
+        "    <Heading level=\"H1\" type=\"htm\">\r\n      <HName>Report \x96 May</HName>\r\n"
+        "      <HFile>notes\\new.htm</HFile>\r\n    </Heading>\r\n";
+    QByteArray expected = book;
+    expected.replace("  </Book_Headings>", heading + "  </Book_Headings>");
+    EXPECT_EQ(saved, expected);
+    EXPECT_EQ(textAt(load(favorites + QStringLiteral("AdminGuide.xml")),
+                     QStringLiteral("Book_Master/Book_Headings/Heading[1]/HName")),
+              QStringLiteral("Intro \u2013 first steps"));
+}
+
 // Favourites copied from Windows name their files in any letter case: the store reads
 // and writes them under the names they have, and a file it makes keeps its own name.
 TEST_F(FavoritesStoreTest, FilesInAnotherLetterCaseAreTheFavouritesOwn)

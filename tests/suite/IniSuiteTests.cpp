@@ -269,6 +269,30 @@ TEST_F(IniSuiteTest, RegistryValuesKeepTheirOwnPlaces)
         << fileText().toStdString();
 }
 
+// [ShareRoots] keys are written as Windows writes a share, two backslashes first, which
+// QSettings cannot give a value for; they are read from the file's lines, and still once
+// QSettings has rewritten the file (storing a server choice), escaping what it escapes.
+TEST_F(IniSuiteTest, ShareRootsAreReadAsWrittenAndSurviveARewrite)
+{
+    dir.write(QStringLiteral("Corvane.ini"),
+              "[DriveRoots]\r\nD=/media/cdrom0\r\n[ShareRoots]\r\n; the team's server\r\n"
+              "\\\\fileserver\\corvane = /mnt/corvane\r\n\\\\nas\\Team Docs=\"/mnt/team docs\"\r\n"
+              "[System]\r\nDirectory=/etc/corvane/\r\n");
+    const auto mapped = [&](const char* path) {
+        const std::optional<ShareRoots::Found> found = suite.driveTable().shares().find(QString::fromUtf8(path));
+        return found ? found->root + QLatin1Char('|') + found->rest : QStringLiteral("<none>");
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "as written" : "after QSettings rewrote the file");
+        EXPECT_EQ(mapped("\\\\FileServer\\Corvane\\Docs\\index.htm"), QStringLiteral("/mnt/corvane|Docs/index.htm"));
+        EXPECT_EQ(mapped("\\\\nas\\team docs\\a.htm"), QStringLiteral("/mnt/team docs|a.htm"));
+        EXPECT_EQ(mapped("\\\\nas\\other\\a.htm"), QStringLiteral("<none>"));
+        ASSERT_NE(suite.driveTable().find(QLatin1Char('D')), nullptr);
+        store(QStringLiteral("ServerSettings/CurrentServer"), QStringLiteral("/srv/qx/"));
+    }
+    EXPECT_TRUE(fileText().contains(QStringLiteral("\\\\nas\\Team%20Docs="))) << fileText().toStdString();
+}
+
 TEST_F(IniSuiteTest, DriveTableAndDriveTypes)
 {
     store(QStringLiteral("DriveRoots/D"), dir.file(QStringLiteral("cd")));

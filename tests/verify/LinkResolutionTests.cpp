@@ -174,3 +174,21 @@ TEST_F(CVerifyUserFavTest, ReportShowsTheRealPathOfEveryTestedFile)
     EXPECT_TRUE(QFileInfo(shown).isFile());
     EXPECT_TRUE(boxes.boxes().last().text.contains(QStringLiteral("\r\n\r\n") + shown + QStringLiteral("\r\n\r\n")));
 }
+
+// Favourites written on Windows and labelled ISO-8859-1 hold windows-1252 text: the byte
+// 0x96 is an en dash, as browsers read it, so a link to a file whose name holds one is
+// found, and the report shows the dash.
+TEST_F(CVerifyUserFavTest, FavouritesLabelledIso88591AreReadAsWindowsText)
+{
+    writeFav(QStringLiteral("Guide \u2013 Part 1.htm"), "x");
+    const QByteArray toc = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<QX_Master>\r\n<QX_Books>\r\n"
+        + linkEntry("Guide \x96 Part 1", "htm", "Guide \x96 Part 1.htm") + "</QX_Books>\r\n</QX_Master>\r\n";
+    writeFav(QStringLiteral("QX_TOC.xml"), toc);
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    const QString name = QStringLiteral("Guide \u2013 Part 1");
+    const QList<ReportEntry> expected = {
+        {name, name, fav + QStringLiteral("Guide \u2013 Part 1.htm"), QStringLiteral("OK")}};
+    EXPECT_EQ(entriesOnDisk(engine->reportXmlPath()), expected);
+    EXPECT_EQ(engine->badLinkCount(), 0);
+}

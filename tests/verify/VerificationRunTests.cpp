@@ -1,5 +1,6 @@
 #include "VerifyFixture.h"
 
+#include "platform/process/MemoryTuning.h"
 #include "verify/VerificationRun.h"
 
 namespace {
@@ -62,6 +63,26 @@ TEST_F(CVerifyUserFavTest, VerificationRunTellsItsReportOrEndsTerminated)
             EXPECT_TRUE(outcome.reportXml.isEmpty());
             EXPECT_TRUE(outcome.reportHtml.isEmpty());
         }
+    }
+}
+
+// The allocator is tuned for large documents while a run lasts, produced or cancelled,
+// and not after it: the window goes on with the C library's own settings.
+TEST_F(CVerifyUserFavTest, TheAllocatorIsTunedForTheRunAlone)
+{
+    writeFav(QStringLiteral("good.htm"), "x");
+    writeToc(linkEntry("Good", "htm", "good.htm"));
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "produced");
+        VerificationRun verification(boxes, errMsg);
+        bool tunedDuringTheWalk = false;
+        verification.PercentDone = [&](float, bool& stop) {
+            tunedDuringTheWalk = qx::MemoryTuning::inForce();
+            stop = cancel;
+        };
+        verification.run();
+        EXPECT_TRUE(tunedDuringTheWalk);
+        EXPECT_FALSE(qx::MemoryTuning::inForce());
     }
 }
 

@@ -396,6 +396,36 @@ TEST_F(CVerifyUserFavTest, RefusedFavouritesAndBookFilesSayWhy)
             + fav + QStringLiteral("QX_TOC.xml: the file is larger than 1 KB, the most that is read"));
 }
 
+// A favourites or book file saved in a Windows code page without an encoding declaration
+// is no UTF-8: its box says what to do about it, not only where the parser stopped. A
+// UTF-8 file that is merely malformed keeps the parser's words.
+TEST_F(CVerifyUserFavTest, AnAnsiFileWithoutADeclarationSaysToDeclareItsEncoding)
+{
+    const QString advice = qx::LoadResString(3010);
+    ASSERT_TRUE(advice.contains(QLatin1String("encoding=\"windows-1252\"")));
+    const QByteArray ansiBook =
+        bookFile("Guide \x96 Part 1", "htm", "g.htm", {}).replace("<?xml version=\"1.0\"?>\n", "");
+    writeFav(QStringLiteral("a.xml"), ansiBook);
+    writeFav(QStringLiteral("m.xml"), bookFile("Broken \xE2\x80\x93", "htm", "g.htm", {}).replace("</Book>", ""));
+    writeToc(bookEntry("Ansi", "a.xml") + bookEntry("Malformed", "m.xml", "M"));
+    auto engine = make();
+    ASSERT_TRUE(run(*engine));
+    ASSERT_EQ(boxTitles(), QStringList({kBook, kBook, kFinal}));
+    EXPECT_EQ(boxes.boxes()[0].text,
+              QStringLiteral("Error in Verifying Book xml file 91: Object variable or With block variable not set: ")
+                  + fav + QStringLiteral("a.xml: ") + advice);
+    EXPECT_FALSE(boxes.boxes()[1].text.contains(advice)) << boxes.boxes()[1].text;
+
+    // The favourites file itself, the same.
+    writeFav(QStringLiteral("QX_TOC.xml"),
+             "<QX_Master><QX_Books>" + bookEntry("Guide \x96 Part 1", "a.xml") + "</QX_Books></QX_Master>");
+    boxes.clear();
+    auto ansi = make();
+    EXPECT_FALSE(run(*ansi));
+    ASSERT_EQ(boxTitles(), QStringList{kWalk});
+    EXPECT_TRUE(boxes.boxes()[0].text.endsWith(fav + QStringLiteral("QX_TOC.xml: ") + advice)) << boxes.boxes()[0].text;
+}
+
 TEST_F(CVerifyUserFavTest, EmptyFavouritesShow2011AndLeaveTheSkeleton)
 {
     const QByteArray toc = qx::test::TempDir::read(writeToc(""));
@@ -472,6 +502,59 @@ TEST_F(CVerifyUserFavTest, CancelAfterTheSecondOfFiveEntriesStopsBeforeAnythingI
     EXPECT_TRUE(boxes.boxes().isEmpty());
     EXPECT_EQ(qx::test::TempDir::read(host(engine->reportXmlPath())), skeleton);
     EXPECT_EQ(reportFolderFiles().size(), 1);
+    EXPECT_TRUE(state->storeCalls.isEmpty());
+    EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
+}
+
+// A book of many headings is one entry: PercentDone comes only after it, so the walk
+// hands the caller moments for its events within the book, and a stop asked for then
+// ends the walk there. The pace is set to nothing so that every target is such a moment.
+class LongBookTest : public CVerifyUserFavTest {
+protected:
+    static constexpr int kHeadings = 40;
+
+    void SetUp() override
+    {
+        CVerifyUserFavTest::SetUp();
+        QByteArray headings;
+        for (int i = 0; i < kHeadings; ++i)
+            headings += heading("H1", "H" + QByteArray::number(i), "gone" + QByteArray::number(i) + ".htm");
+        writeFav(QStringLiteral("Big.xml"), bookFile("Big", "xml", "Big.xml", headings));
+        toc = qx::test::TempDir::read(writeToc(bookEntry("Big", "Big.xml")));
+        engine = make();
+        engine->stillWalkingEvery = std::chrono::milliseconds(0);
+    }
+
+    QByteArray toc;
+    std::unique_ptr<CVerifyUserFav> engine;
+};
+
+TEST_F(LongBookTest, TheCallerHandlesEventsWithinTheBook)
+{
+    int moments = 0;
+    int momentsBeforePercent = -1;
+    engine->StillWalking = [&](bool&) { ++moments; };
+    engine->PercentDone = [&](float, bool&) { momentsBeforePercent = moments; };
+    EXPECT_TRUE(engine->VerifyUserFavorites());
+    // The book's own link and each heading.
+    EXPECT_EQ(momentsBeforePercent, kHeadings + 1);
+    EXPECT_EQ(engine->badLinkCount(), kHeadings);
+}
+
+TEST_F(LongBookTest, AStopAskedForWithinTheBookEndsTheWalkThere)
+{
+    const QByteArray skeleton = qx::test::TempDir::read(host(engine->reportXmlPath()));
+    int moments = 0;
+    int percentEvents = 0;
+    engine->StillWalking = [&](bool& cancel) { cancel = ++moments == 10; };
+    engine->PercentDone = [&](float, bool&) { ++percentEvents; };
+    EXPECT_FALSE(engine->VerifyUserFavorites());
+    EXPECT_EQ(moments, 10);
+    // The book's own link and eight headings were tested before the stop, nothing after.
+    EXPECT_EQ(engine->badLinkCount(), 8);
+    EXPECT_LE(percentEvents, 1);
+    EXPECT_TRUE(boxes.boxes().isEmpty());
+    EXPECT_EQ(qx::test::TempDir::read(host(engine->reportXmlPath())), skeleton);
     EXPECT_TRUE(state->storeCalls.isEmpty());
     EXPECT_EQ(qx::test::TempDir::read(fav + QStringLiteral("QX_TOC.xml")), toc);
 }

@@ -76,7 +76,7 @@ QByteArray Document::toXml() const
     return serialise(d_->doc.get());
 }
 
-void Document::save(const QString& path, std::stop_token stop) const
+FileStamp Document::save(const QString& path, std::stop_token stop) const
 {
     SaveFile file(path);
     file.open();
@@ -92,7 +92,7 @@ void Document::save(const QString& path, std::stop_token stop) const
         file.cancel();
         throw fileError(err::PathFileAccessError, path);
     }
-    file.commit();
+    return file.commit();
 }
 
 }  // namespace qx::xml

@@ -501,7 +501,21 @@ ctlClientTabPrivate::ServerOption ctlClientTabPrivate::optionToStore() const
 
 QString ctlClientTabPrivate::serverFolderOf(const QString& chosen)
 {
-    const qsizetype docs = chosen.indexOf(QLatin1String("Docs"));
+    const QLatin1String docsName("Docs");
+    qsizetype docs = chosen.indexOf(docsName);
+    if (docs < 0) {
+        // A server's Docs folder is found in any letter case (a share from Windows may
+        // say "docs" or "DOCS"), so the cut is made in any: before the last folder of
+        // that name, never inside another folder's name ("mydocs" holds no server).
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= chosen.size(); ++i) {
+            if (i < chosen.size() && chosen[i] != QLatin1Char('/') && chosen[i] != QLatin1Char('\\'))
+                continue;
+            if (QStringView(chosen).sliced(start, i - start).compare(docsName, Qt::CaseInsensitive) == 0)
+                docs = start;
+            start = i + 1;
+        }
+    }
     return docs >= 0 ? chosen.left(docs) : chosen;
 }
 

@@ -61,7 +61,9 @@ public:
     // The option Server_Change stores for what the tab shows (None: it stores nothing).
     ServerOption optionToStore() const;
     // The server folder stored for a chosen folder: one chosen inside a server's Docs
-    // folder stands for the server itself.
+    // folder stands for the server itself. The cut is before the first "Docs" as written
+    // (inside a folder's name too); in a path without one, before the last folder named
+    // so in another letter case.
     static QString serverFolderOf(const QString& chosen);
     // Chooses an area from code; the area switch runs even when the item was chosen already.
     void selectArea(int index);

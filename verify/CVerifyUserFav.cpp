@@ -289,10 +289,12 @@ bool CVerifyUserFav::publishReport()
     // Saving and rendering a large report take seconds: this thread waits for both
     // through Waiting, free for its events (a window's paint, Cancel, a close).
     const QString reportFile = fs().hostPath(mReportXmlPath);
-    const bool saved = awaitOffThread([this, reportFile](std::stop_token stop) {
-        mReportDoc->save(reportFile, std::move(stop));
-        xmlWritten_ = true;
-    });
+    // Not this run's skeleton: a report of the same name that another run made, and may
+    // have filed.
+    const qx::FileStamp there = qx::FileStamp::of(QFile::encodeName(reportFile));
+    xmlReplacedEarlier_ = there.exists && !there.sameFile(xmlWritten_);
+    const bool saved = awaitOffThread(
+        [this, reportFile](std::stop_token stop) { xmlWritten_ = mReportDoc->save(reportFile, std::move(stop)); });
     if (!saved)
         return discardReport();
 

@@ -54,11 +54,15 @@ public:
         QString html;
     };
     ReportPaths reportPaths();
-    // The report files this run wrote that are on disk now (empty where none): after a
-    // run that filed no report, its skeleton or its unfiled report and page.
+    // The report files this run wrote that are on disk now, still the files it wrote
+    // (empty where none): after a run that filed no report, its skeleton or its unfiled
+    // report and page. Another run of the same minute gets the same names, and a file it
+    // put there since is not this run's.
     ReportPaths writtenReportFiles();
-    // After a run that filed no report: removes those files, but a file that replaced an
-    // earlier report's of the same name. Returns what stays (empty where nothing does).
+    // After a run that filed no report: removes those files, but a file that took the
+    // place of another run's. Under the favourites lock, so that no run files a report
+    // meanwhile; where the lock cannot be had, nothing is removed. Returns what stays of
+    // the run's own files (empty where nothing does).
     ReportPaths discardUnfiledReport();
 
     // Raised once after each favourites entry. The handler may set lbCancel to stop the
@@ -205,9 +209,13 @@ private:
     qint16 mBadLinkCount = 0;
 
     QString mViewerCommandLine;
-    bool xmlWritten_ = false;
-    bool htmlWritten_ = false;
-    bool htmlReplacedEarlier_ = false;  // a page of the same name stood there before
+    // The files this run wrote, as they were written: what stands at their names later
+    // is theirs only where it is still the same file.
+    qx::FileStamp xmlWritten_;
+    qx::FileStamp htmlWritten_;
+    // Another run's file of the same name stood there before this run's replaced it.
+    bool xmlReplacedEarlier_ = false;
+    bool htmlReplacedEarlier_ = false;
     // The report skeleton, kept when a file of the report's name was there already: the
     // run starts from it and leaves that file alone until its own report is complete.
     QByteArray reportSkeleton_;

@@ -52,23 +52,35 @@ CVerifyUserFav::ReportPaths CVerifyUserFav::reportPaths()
 CVerifyUserFav::ReportPaths CVerifyUserFav::writtenReportFiles()
 {
     const ReportPaths paths = reportPaths();
-    const auto onDisk = [&](bool written, const QString& path) {
-        return written && fs().FileExists(path) ? path : QString();
+    const auto onDisk = [&](const qx::FileStamp& written, const QString& path) {
+        return !path.isEmpty() && qx::FileStamp::of(QFile::encodeName(path)).sameFile(written) ? path : QString();
     };
     return {onDisk(xmlWritten_, paths.xml), onDisk(htmlWritten_, paths.html)};
 }
 
+// Handling: silent; where the favourites cannot be locked nothing is removed.
 CVerifyUserFav::ReportPaths CVerifyUserFav::discardUnfiledReport()
 {
-    // A file that took the place of an earlier report's of the same name (a run within
-    // the same second) stays: the earlier one is filed already, and this one is whole.
-    const ReportPaths written = writtenReportFiles();
-    const auto discard = [](const QString& path, bool replacedEarlier) -> QString {
-        if (path.isEmpty() || replacedEarlier)
-            return path;
-        return QFile::remove(path) ? QString() : path;
-    };
-    return {discard(written.xml, !reportSkeleton_.isEmpty()), discard(written.html, htmlReplacedEarlier_)};
+    if (mTOCPath.isEmpty())
+        return writtenReportFiles();
+    ReportPaths left;
+    const std::optional<qx::Error> failed = qx::silenceErrors("CVerifyUserFav::discardUnfiledReport", [&] {
+        // Another run files its report, and a page of the same name, under this lock.
+        const qx::suite::FavoritesLock lock(QFileInfo(fs().hostPath(mTOCPath)).absolutePath(),
+                                            qx::suite::favoritesLockWait());
+        // A file that took the place of another run's report of the same name (a run
+        // within the same minute) stays: that report may be filed already, and this
+        // one is whole.
+        const ReportPaths written = writtenReportFiles();
+        const auto discard = [](const QString& path, bool replacedEarlier) -> QString {
+            if (path.isEmpty() || replacedEarlier)
+                return path;
+            return QFile::remove(path) ? QString() : path;
+        };
+        left = {discard(written.xml, xmlReplacedEarlier_ || !reportSkeleton_.isEmpty()),
+                discard(written.html, htmlReplacedEarlier_)};
+    });
+    return failed ? writtenReportFiles() : left;
 }
 
 bool CVerifyUserFav::GetQX_TOCPath()
@@ -150,8 +162,7 @@ bool CVerifyUserFav::TransformRprtXmltoHtml()
             }
             requireInsideFavorites(htmlPath());
             htmlReplacedEarlier_ = fs().FileExists(htmlPath());
-            fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
-            htmlWritten_ = true;
+            htmlWritten_ = fs().CreateTextFile(htmlPath(), html);  // unchanged, replaced atomically
         });
     });
     return written;

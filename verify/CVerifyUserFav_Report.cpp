@@ -98,15 +98,14 @@ void CVerifyUserFav::CreateReportXmlFile(const QString& path)
         writer.endElement(names::kReport);
 
         text += writer.output();
-        // A complete report of the same name (an earlier run within the same second) is
+        // A complete report of the same name (an earlier run within the same minute) is
         // not replaced by a skeleton: a run that does not finish must not cost it. This
         // run's report replaces it only once it is complete itself.
         if (isCompleteReport(fs().hostPath(path), limits())) {
             reportSkeleton_ = text;
         } else {
             requireInsideFavorites(path);
-            fs().CreateTextFile(path, text);  // replaced atomically
-            xmlWritten_ = true;
+            xmlWritten_ = fs().CreateTextFile(path, text);  // replaced atomically
         }
         mReportXmlPath = path;
     });

@@ -27,6 +27,15 @@ struct FileStamp {
     // (QFile::encodeName), links followed; a stamp that does not exist when nothing can
     // be found there.
     static FileStamp of(const QByteArray& encodedPath);
+    // The stamp of an open file.
+    static FileStamp ofOpen(int fd);
+
+    // Whether both stamps are of one file, whatever was written to it meanwhile: the same
+    // device and inode. A file that took the other's name since is not the same.
+    bool sameFile(const FileStamp& other) const
+    {
+        return exists && other.exists && device == other.device && inode == other.inode;
+    }
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };

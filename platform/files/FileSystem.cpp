@@ -288,7 +288,7 @@ void FileSystem::CreateFolder(const QString& path) const
     raise(err::PathFileAccessError, shown);
 }
 
-void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) const
+FileStamp FileSystem::CreateTextFile(const QString& path, const QByteArray& content) const
 {
     const Entry entry = find(path);
     const QString& host = entry.hostPath;
@@ -300,8 +300,9 @@ void FileSystem::CreateTextFile(const QString& path, const QByteArray& content) 
     SaveFile file(host);
     file.open();
     file.write(content);
-    file.commit();
+    const FileStamp written = file.commit();
     listings_->forget(parentOf(host));
+    return written;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DriveTable.h"
+#include "FileStamp.h"
 #include "ReadLimits.h"
 
 #include <QByteArray>
@@ -57,8 +58,9 @@ public:
     // Creates one folder level; raises 76 when the parent is missing, 70 when denied,
     // 58 ("File already exists") when the name is taken.
     void CreateFolder(const QString& path) const;
-    // Replaces the file's content atomically (a crash leaves the old file whole).
-    void CreateTextFile(const QString& path, const QByteArray& content) const;
+    // Replaces the file's content atomically (a crash leaves the old file whole). Returns
+    // the stamp of the file written (SaveFile::commit).
+    FileStamp CreateTextFile(const QString& path, const QByteArray& content) const;
     // The whole content; raises 53 when missing, 70 when unreadable, 62 when empty, 7
     // (out of memory) when larger than the read limit, before reading any of it.
     QByteArray ReadAll(const QString& path) const;

@@ -219,7 +219,7 @@ bool SaveFile::write(const char* data, qint64 size)
     return true;
 }
 
-void SaveFile::commit()
+FileStamp SaveFile::commit()
 {
     if (fd_ < 0)
         throw fileError(err::PathFileAccessError, path_);
@@ -235,6 +235,7 @@ void SaveFile::commit()
         cancel();
         throw fileError(writeErrorNumber(error), path_);
     }
+    const FileStamp written = FileStamp::ofOpen(fd_);
     if (unnamed_) {
         linkInPlace();
     } else {
@@ -256,6 +257,7 @@ void SaveFile::commit()
         ::fsync(folder);
         ::close(folder);
     }
+    return written;
 }
 
 void SaveFile::linkInPlace()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileStamp.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -41,7 +43,9 @@ public:
     bool writeFailed() const { return writeError_ != 0; }
     // Puts the new file in place. Raises 61 when the disk is full (or the file too large
     // for it), 57 for any other failed write, 70 or 75 when the new name is refused.
-    void commit();
+    // Returns the stamp of the file put in place, taken before it had its name: a file
+    // found at the name later is this one only where FileStamp::sameFile() says so.
+    FileStamp commit();
     // Drops the new file; the old one stays.
     void cancel();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/FileStamp.h"
 #include "platform/files/ReadLimits.h"
 
 #include <QByteArray>
@@ -97,8 +98,8 @@ public:
     bool isEmpty() const;  // no document element
     // Saves atomically; raises (75 / 70 / 76) when the file cannot be written. A stop
     // asked for on `stop` (from any thread) ends the save with the old file left as it
-    // was, raising 18.
-    void save(const QString& path, std::stop_token stop = {}) const;
+    // was, raising 18. Returns the stamp of the file written (SaveFile::commit).
+    FileStamp save(const QString& path, std::stop_token stop = {}) const;
     QByteArray toXml() const;
 
     Node documentElement() const;                       // null when empty

@@ -121,7 +121,7 @@ QByteArray Document::toXml() const
     return target.pending;
 }
 
-void Document::save(const QString& path, std::stop_token stop) const
+FileStamp Document::save(const QString& path, std::stop_token stop) const
 {
     SaveFile file(path);
     file.open();
@@ -137,7 +137,7 @@ void Document::save(const QString& path, std::stop_token stop) const
         file.cancel();
         throw fileError(err::PathFileAccessError, path);
     }
-    file.commit();
+    return file.commit();
 }
 
 }  // namespace qx::xml

@@ -263,8 +263,14 @@ const DocsCutCase kDocsCuts[] = {
     {"NetworkShareDocs", "\\\\host\\DXR_Server\\Docs", "\\\\host\\DXR_Server\\"},
     {"FolderDocs", "/mnt/DXR_Server/Docs", "/mnt/DXR_Server/"},
     {"DocsInsideAName", "/mnt/MyDocs/DXR_Server/Docs/", "/mnt/My"},
-    {"LowerCaseDocsKept", "/mnt/docs/DXR_Server/", "/mnt/docs/DXR_Server/"},
     {"NoDocs", "/mnt/DXR_Server/", "/mnt/DXR_Server/"},
+    // The Docs folder of a server from Windows, in another letter case.
+    {"LowerCaseDocs", "/mnt/DXR_Server/docs", "/mnt/DXR_Server/"},
+    {"UpperCaseDocsOnAShare", "\\\\host\\DXR_Server\\DOCS\\", "\\\\host\\DXR_Server\\"},
+    {"LowerCaseDocsFolderAbove", "/mnt/docs/DXR_Server/", "/mnt/"},
+    {"TheLastFolderInAnotherCase", "/mnt/DOCS/DXR_Server/docs/", "/mnt/DOCS/DXR_Server/"},
+    {"DocsAsWrittenBeforeAnotherCase", "/mnt/docs/DXR_Server/Docs", "/mnt/docs/DXR_Server/"},
+    {"AnotherCaseInsideANameKept", "/mnt/mydocs/DXR_Server/", "/mnt/mydocs/DXR_Server/"},
 };
 
 class ServerChangeCuts : public ServerSelection, public ::testing::WithParamInterface<DocsCutCase> {};

@@ -26,6 +26,34 @@ protected:
         return run.summary.value(QLatin1String(key)).toInt(-1);
     }
 
+    // Gives the report a run filed the name of one filed years ago: its files and the
+    // reports book's heading that names them.
+    void backdate(const RunResult& run) const
+    {
+        const QFileInfo xml(
+            run.summary.value(QLatin1String("report")).toObject().value(QLatin1String("xml")).toString());
+        const QByteArray name = xml.completeBaseName().toUtf8();
+        const QByteArray earlier = "QX_VerifyReport_1_2_2001_09_15_";
+        ASSERT_FALSE(name.isEmpty());
+        ASSERT_NE(name, earlier);
+        for (const char* extension : {".xml", ".html"}) {
+            ASSERT_TRUE(QFile::rename(reports() + QFile::decodeName(name + extension),
+                                      reports() + QFile::decodeName(earlier + extension)));
+        }
+        int books = 0;
+        for (const QString& file : QDir(favorites()).entryList({QStringLiteral("*.xml")}, QDir::Files)) {
+            QByteArray content = TempDir::read(favorites() + file);
+            if (file == QLatin1String("QX_TOC.xml") || !content.contains(name))
+                continue;
+            QFile out(favorites() + file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(content.replace(name, earlier));
+            ++books;
+        }
+        ASSERT_EQ(books, 1);
+        ASSERT_TRUE(filedPages().contains(QString::fromLatin1(earlier + ".html")));
+    }
+
     // Every kind at its places, on a copy of `start` each time.
     void strikeEveryKind(const QString& start)
     {
@@ -71,7 +99,11 @@ TEST_F(FaultInjectionTest, AFirstRunStaysSoundWhicheverCallFails)
 TEST_F(FaultInjectionTest, ALaterRunStaysSoundWhicheverCallFails)
 {
     copyTree(shipped, root);
-    ASSERT_EQ(verify().exitCode, 0);
+    const RunResult first = verify();
+    ASSERT_EQ(first.exitCode, 0) << first.errors.toStdString();
+    // Filed on an earlier day: the report of a run made now has a name of its own, so a
+    // run that lost the reports book and started a new one cannot pass for one that kept it.
+    backdate(first);
     const QString later = scratch.file(QStringLiteral("later/"));
     copyTree(root, later);
     strikeEveryKind(later);

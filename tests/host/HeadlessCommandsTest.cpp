@@ -143,6 +143,16 @@ TEST_F(HeadlessCommandsTest, CommandsOnTheSampleSuite)
          [](const SampleSuite&, const QString&, const QList<QJsonObject>&) {
              EXPECT_EQ(storedUserServer(), QStringLiteral("True"));
          }},
+        {"server use stores the parent of a docs folder in another letter case",
+         {"server", "use", "{root}server/docs"},
+         [](const SampleSuite& s) {
+             ASSERT_TRUE(QDir().rename(s.file(QStringLiteral("server/Docs")), s.file(QStringLiteral("server/docs"))));
+         },
+         ExitCode::Success,
+         {"Current server: {root}server/", "UseType: Client", "Selected option: user preferred"},
+         {},
+         {},
+         {}},
         {"server use a folder without the marker is refused",
          {"server", "use", "{root}favorites", "--dialog-log", "{log}"},
          {},

@@ -10,6 +10,7 @@
 #include "support/ErrorNumber.h"
 #include "support/FailingSync.h"
 #include "support/FileSizeLimit.h"
+#include "support/Permissions.h"
 #include "support/SmallFileSystem.h"
 #include "support/TempDir.h"
 #include "support/UnnamedFiles.h"
@@ -251,8 +252,9 @@ TEST(SaveFile, ALongNameInAnyScriptIsSavedBothWays)
 // the program that wrote them has ended (on this machine: its process is gone; from
 // another machine or boot: nobody has written to it for an hour), and a save's
 // temporary file of 1.0.0's first builds beside its file when it is as old; everything else
-// stays, a file some program holds locked above all.
-TEST(SaveFile, ASaveClearsTheLeftoversOfProgramsThatEnded)
+// stays, a file some program holds locked above all, and one of a program that runs
+// under another user, whom this one may not signal.
+void expectLeftoversOfEndedProgramsCleared()
 {
     test::TempDir dir;
     QByteArray boot = test::TempDir::read(QStringLiteral("/proc/sys/kernel/random/boot_id"));
@@ -279,6 +281,7 @@ TEST(SaveFile, ASaveClearsTheLeftoversOfProgramsThatEnded)
         {ours(endedPid, boot).replace(QStringLiteral("-Ab3xYz"), QStringLiteral("-Q9rT2w")), false, true, false},
         {ours(::getpid(), boot), true, false, false},
         {ours(::getppid(), boot), true, false, false},
+        {ours(1, boot), true, false, false},  // alive, and the superuser's
         {ours(endedPid, otherBoot), false, false, false},
         {ours(endedPid, otherBoot).replace(QStringLiteral("-Ab3xYz"), QStringLiteral("-Kk8sPe")), true, false, true},
         {QStringLiteral(".QX_TOC.xml.Ztougf"), true, false, true},
@@ -313,6 +316,20 @@ TEST(SaveFile, ASaveClearsTheLeftoversOfProgramsThatEnded)
     EXPECT_EQ(test::TempDir::read(dir.file(QStringLiteral("QX_TOC.xml"))), "new");
     for (const int fd : locks)
         ::close(fd);
+}
+
+TEST(SaveFile, ASaveClearsTheLeftoversOfProgramsThatEnded)
+{
+    expectLeftoversOfEndedProgramsCleared();
+}
+
+// As a user who may not signal the processes of others: a writer that lives under
+// another user is no writer that ended.
+TEST(SaveFilePermissions, ASaveKeepsTheLeftoversOfAnotherUsersLiveProgram)
+{
+    if (!test::permissionsBind())
+        GTEST_SKIP() << test::kPermissionsRunAsUser;
+    expectLeftoversOfEndedProgramsCleared();
 }
 
 }  // namespace

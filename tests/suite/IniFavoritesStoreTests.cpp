@@ -6,11 +6,14 @@
 #include "platform/Error.h"
 #include "platform/xml/Xml.h"
 #include "support/ErrorNumber.h"
+#include "support/FailingReads.h"
 #include "support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -534,6 +537,14 @@ TEST_F(FavoritesStoreTest, RefusedCallsLeaveTheFavouritesAsTheyWere)
         {"no acronym, only a book of the user's lacks one", userBookWithout, fileInto(""), err::InvalidProcedureCall,
          QStringLiteral("\"\"")},
         {"book file outside", outside, fileInto("OUT"), err::PathFileAccessError, QStringLiteral("elsewhere.xml")},
+        // A book the disk fails to give is no broken one: made anew, its headings would be
+        // out of view.
+        {"book file unreadable now", kFavorites,
+         [this, fileInto] {
+             const test::FailingReads failing(favorites + QStringLiteral("AdminGuide.xml"), EIO);
+             fileInto("CAG")();
+         },
+         err::DeviceIOError, QStringLiteral("AdminGuide.xml")},
         {"three fields", kFavorites, [this] { store()->AddNodeToFav(QStringLiteral("a@qx@b@qx@c")); },
          err::InvalidProcedureCall, QStringLiteral("a@qx@b@qx@c")},
         {"no name", kFavorites, [this] { store()->AddNodeToFav(QStringLiteral("a@qx@b@qx@c@qx@ ")); },

@@ -3,9 +3,16 @@
 #include "VerifyFixture.h"
 
 #include "suite/SuiteFactory.h"
+#include "support/LatencyShare.h"
 #include "verify/LinkObserver.h"
 
 namespace {
+
+// The threads this process runs now.
+int threadCount()
+{
+    return int(QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
 
 class LookAheadTest : public CVerifyUserFavTest {
 protected:
@@ -134,17 +141,57 @@ TEST_F(LookAheadTest, LinkObserversHearEachEntryOfTheReport)
     }
 }
 
+// A cancelled run tests nothing more: the tests in flight end with the walk, not while
+// "Verification Terminated." is up.
 TEST_F(LookAheadTest, CancelStopsAtTheNextEntryWithTestsInFlight)
 {
     writeFavourites();
     qx::suite::factory().testsInFlight = [] { return 16; };
     auto engine = make();
+    const int threadsBefore = threadCount();
+    int threadsWalking = 0;
     int entries = 0;
-    engine->PercentDone = [&](float, bool& cancel) { cancel = ++entries == 5; };
+    engine->PercentDone = [&](float, bool& cancel) {
+        threadsWalking = threadCount();
+        cancel = ++entries == 5;
+    };
     EXPECT_FALSE(engine->VerifyUserFavorites());
     EXPECT_EQ(entries, 5);
+    EXPECT_GE(threadsWalking, threadsBefore + 16);
+    EXPECT_EQ(threadCount(), threadsBefore) << "tests still in flight after the run ended";
     EXPECT_TRUE(entriesOnDisk(engine->reportXmlPath()).isEmpty());  // the skeleton, nothing filed
     EXPECT_TRUE(state->storeCalls.filter(QStringLiteral("AddBookFileToFav")).isEmpty());
+}
+
+// Unless told otherwise, a run makes its tests ahead where the server lies on a share (a
+// file system in user space here), and one at a time on a local disk: the same report
+// either way.
+TEST_F(LookAheadTest, AServerOnAShareIsTestedAheadByDefault)
+{
+    writeFavourites();
+    qx::suite::factory().testsInFlight = nullptr;  // the file system's choice
+    const auto runWatched = [&](int& addedThreads) {
+        now = now.addSecs(60);  // a report of its own
+        auto engine = make();
+        const int threadsBefore = threadCount();
+        addedThreads = 0;
+        engine->PercentDone = [&](float, bool&) {
+            addedThreads = std::max(addedThreads, threadCount() - threadsBefore);
+        };
+        EXPECT_TRUE(engine->VerifyUserFavorites());
+        return entriesOnDisk(engine->reportXmlPath());
+    };
+    int onLocalDisk = 0;
+    const QList<ReportEntry> local = runWatched(onLocalDisk);
+    EXPECT_EQ(onLocalDisk, 0);
+
+    const qx::test::LatencyShare share(server);
+    if (!share.mounted())
+        GTEST_SKIP() << share.whyNot().toStdString();
+    int onShare = 0;
+    const QList<ReportEntry> shared = runWatched(onShare);
+    EXPECT_GE(onShare, 2) << "the server on a share was taken for a local disk";
+    EXPECT_EQ(shared, local);
 }
 
 }  // namespace

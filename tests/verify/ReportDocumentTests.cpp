@@ -161,7 +161,8 @@ TEST_F(CVerifyUserFavTest, ReportFileThatCannotBeWrittenIsReportedUnder1008)
 
 namespace {
 
-// Runs within the same second share the report's name. One that does not finish
+// Runs within the same minute share the report's name (within the same second where the
+// time is written with AM or PM, whose last two letters the name drops instead). One that does not finish
 // (cancelled, or ended before its walk) leaves the earlier complete report as it was; one
 // that finishes replaces it with its own entries only.
 TEST_F(CVerifyUserFavTest, ARunThatDoesNotFinishLeavesAnEarlierReportOfTheSameName)

@@ -1,6 +1,7 @@
 #include "VerifyFixture.h"
 
 #include "platform/process/MemoryTuning.h"
+#include "support/SlowSheet.h"
 #include "verify/VerificationRun.h"
 
 namespace {
@@ -89,7 +90,7 @@ TEST_F(CVerifyUserFavTest, TheAllocatorIsTunedForTheRunAlone)
 // A run without a report takes away the report files it wrote: the skeleton of a
 // cancelled run, the report of one whose page cannot be rendered, the report and page of
 // one that cannot file them. What took the place of an earlier report of the same name (a
-// run within the same second) stays, and is named: that report was filed, and this one
+// run within the same minute) stays, and is named: that report was filed, and this one
 // is whole.
 TEST_F(CVerifyUserFavTest, ARunWithoutAReportLeavesNoReportFilesButWhatReplacedAnEarlierOne)
 {
@@ -137,6 +138,50 @@ TEST_F(CVerifyUserFavTest, ARunWithoutAReportLeavesNoReportFilesButWhatReplacedA
         }
         EXPECT_EQ(named, c.left);
         EXPECT_EQ(reportFolderFiles().size(), c.left.size()) << reportFolderFiles().join(QLatin1Char(' '));
+    }
+}
+
+// Two runs started within the same minute give their reports the same name. The later
+// one, stopped after the earlier one filed its report, takes away no file of that report,
+// wherever it stops: it removes only files it wrote that are still the ones it wrote, and
+// never one that took the place of another run's.
+TEST_F(CVerifyUserFavTest, AStoppedRunLeavesTheReportAnotherRunFiledUnderTheSameName)
+{
+    const struct {
+        const char* name;
+        bool inWalk;  // stopped at its first entry
+        int atWait;   // else stopped while 1: its report is saved; 2: its page is made
+    } cases[] = {
+        {"during the walk", true, 0},
+        {"while its report is saved", false, 1},
+        {"while its page is made", false, 2},
+    };
+    writeSheet(qx::test::slowSheet(1 << 14));
+    writeFav(QStringLiteral("good.htm"), "x");
+    writeToc(linkEntry("Good", "htm", "good.htm") + linkEntry("Gone", "htm", "gone.htm"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        now = now.addSecs(60);
+        auto earlier = make();
+        auto later = make();  // its skeleton takes the place of the earlier run's
+        ASSERT_EQ(later->reportPaths().xml, earlier->reportPaths().xml);
+        ASSERT_TRUE(run(*earlier));
+        const CVerifyUserFav::ReportPaths filed = earlier->reportPaths();
+        const QByteArray page = qx::test::TempDir::read(filed.html);
+        ASSERT_FALSE(page.isEmpty());
+        ASSERT_EQ(entriesOnDisk(filed.xml).size(), 2);
+
+        int waits = 0;
+        later->PercentDone = [&](float, bool& cancel) { cancel = c.inWalk; };
+        later->Waiting = [&](qx::PendingWork& work) {
+            if (++waits == c.atWait)
+                work.requestStop();
+            work.wait();
+        };
+        EXPECT_FALSE(later->VerifyUserFavorites());
+        later->discardUnfiledReport();
+        EXPECT_EQ(qx::test::TempDir::read(filed.html), page);  // the page filed, or this run's same page
+        EXPECT_EQ(entriesOnDisk(filed.xml).size(), 2);         // a whole report, the earlier run's or this one's
     }
 }
 

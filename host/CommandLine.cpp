@@ -153,7 +153,8 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
     const QCommandLineOption view(QStringLiteral("view"), QString(), QStringLiteral("yes|no"));
     const QCommandLineOption smokeTest(QStringLiteral("smoke-test"), QString());
     const QCommandLineOption json(QStringLiteral("json"), QString());
-    parser.addOptions({help, version, dialogLog, view, smokeTest, json});
+    const QCommandLineOption server(QStringLiteral("server"), QString(), QStringLiteral("FOLDER"));
+    parser.addOptions({help, version, dialogLog, view, smokeTest, json, server});
 
     if (!parser.parse(arguments)) {
         line.error_ = parser.errorText();
@@ -191,6 +192,16 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
             line.json_ = true;
         else
             line.error_ = QStringLiteral("--json belongs to the verify command");
+    }
+    if (parser.isSet(server)) {
+        if (line.command_ != Command::Verify)
+            line.error_ = QStringLiteral("--server belongs to the verify command");
+        else if (parser.value(server).isEmpty())
+            line.error_ = QStringLiteral("--server needs a FOLDER");
+        else if (line.view_)
+            line.error_ = QStringLiteral("--server makes no report to view; --view=yes does not go with it");
+        else
+            line.trialServer_ = parser.value(server);
     }
     if (parser.isSet(smokeTest)) {
         if (line.command_ == Command::Window)
@@ -256,12 +267,15 @@ QString CommandLine::usage()
         "Without a command the QX Administration window opens.\n"
         "\n"
         "Commands (run without a window; message boxes are printed as \"title: text\"):\n"
-        "  verify [--view=yes|no] [--json]\n"
+        "  verify [--view=yes|no] [--json] [--server FOLDER]\n"
         "                          verify the favourites as the Verify button does;\n"
         "                          --view answers \"view the report now?\" (default no);\n"
         "                          --json prints a JSON summary of the run instead of\n"
-        "                          the report's path (see qx-admin(1))\n"
-        "                          exit 0 when the report was produced, 1 otherwise\n"
+        "                          the report's path (see qx-admin(1));\n"
+        "                          --server tries FOLDER as the server: prints what it\n"
+        "                          would do to the favourites, stores and files nothing\n"
+        "                          exit 0 when the report was produced (or the server\n"
+        "                          tried), 1 otherwise\n"
         "  install-type            print the install type (Full, Client or CD)\n"
         "  server show             print the current server, UseType and the option\n"
         "                          the tab selects\n"

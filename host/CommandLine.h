@@ -15,7 +15,7 @@ public:
         Window,  // no command: the QX Administration window
         Help,
         Version,
-        Verify,         // verify [--view=yes|no] [--json]
+        Verify,         // verify [--view=yes|no] [--json] [--server FOLDER]
         InstallType,    // install-type
         ServerShow,     // server show
         ServerDefault,  // server default
@@ -38,6 +38,7 @@ public:
     const QString& folder() const { return folder_; }        // server use FOLDER
     bool view() const { return view_; }                      // verify --view=yes
     bool json() const { return json_; }                      // verify --json
+    const QString& trialServer() const { return trialServer_; }  // verify --server FOLDER
     const QString& dialogLog() const { return dialogLog_; }  // empty: no log
     bool smokeTest() const { return smokeTest_; }            // window: close once shown
 
@@ -59,6 +60,7 @@ private:
     QString folder_;
     bool view_ = false;
     bool json_ = false;
+    QString trialServer_;
     QString dialogLog_;
     bool smokeTest_ = false;
     // One Qt option each: its name without dashes, and the arguments it was given as

@@ -4,6 +4,7 @@
 #include "platform/StringTable.h"
 #include "platform/xml/Xml.h"
 #include "suite/SuiteFactory.h"
+#include "verify/LinkFindings.h"
 #include "verify/ReportVocabulary.h"
 
 #include <QJsonDocument>
@@ -17,11 +18,29 @@ QString outcomeName(JsonSummary::Outcome outcome)
 {
     switch (outcome) {
     case JsonSummary::Outcome::Produced: return QStringLiteral("produced");
+    case JsonSummary::Outcome::Tried: return QStringLiteral("tried");
     case JsonSummary::Outcome::Cancelled: return QStringLiteral("cancelled");
     case JsonSummary::Outcome::Terminated: return QStringLiteral("terminated");
     case JsonSummary::Outcome::Error: break;
     }
     return QStringLiteral("error");
+}
+
+QJsonObject linkJson(const QString& location, const QString& name, const QString& path)
+{
+    return {{QStringLiteral("location"), location}, {QStringLiteral("name"), name}, {QStringLiteral("path"), path}};
+}
+
+QJsonObject badLinkJson(const QString& location, const QString& name, const QString& path, const QString& verdict,
+                        const QString& reason, bool isNew, const QString& badSince)
+{
+    QJsonObject link = linkJson(location, name, path);
+    link[QStringLiteral("verdict")] = verdict;
+    if (verdict == qx::report::kUnchecked)
+        link[QStringLiteral("reason")] = reason;
+    link[QStringLiteral("new")] = isNew;
+    link[QStringLiteral("bad_since")] = badSince.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(badSince);
+    return link;
 }
 
 QString childText(const xml::Node& entry, const QString& name)
@@ -55,17 +74,37 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
         {QStringLiteral("ok"), 0},
         {QStringLiteral("bad"), 0},
         {QStringLiteral("bad_links"), QJsonArray()},
+        {QStringLiteral("fixed"), QJsonArray()},
         {QStringLiteral("boxes"), boxes_},
     };
-    if (xmlPath_.isEmpty())
+    if (xmlPath_.isEmpty()) {
+        // The page could not be made or filed: the walk still tells what it found.
+        if (findings_) {
+            QJsonArray badLinks;
+            for (const LinkFindings::BadLink& link : findings_->badLinks()) {
+                const bool unchecked = link.verdict == LookupVerdict::Kind::Unchecked;
+                badLinks.append(badLinkJson(link.location, link.name, link.path,
+                                            unchecked ? qx::report::kUnchecked : qx::report::kMissing, link.reason,
+                                            link.isNew, link.badSince));
+            }
+            QJsonArray fixed;
+            for (const LinkFindings::Link& link : findings_->fixed())
+                fixed.append(linkJson(link.location, link.name, link.path));
+            summary[QStringLiteral("fixed")] = fixed;
+            summary[QStringLiteral("targets")] = findings_->targets();
+            summary[QStringLiteral("ok")] = findings_->ok();
+            summary[QStringLiteral("bad")] = findings_->bad();
+            summary[QStringLiteral("bad_links")] = badLinks;
+        }
         return QJsonDocument(summary).toJson(QJsonDocument::Compact);
+    }
 
     summary[QStringLiteral("report")] =
         QJsonObject{{QStringLiteral("xml"), xmlPath_}, {QStringLiteral("html"), htmlPath_}};
     xml::Document report;
     if (!report.load(xmlPath_, suite::readLimits())) {
         // Counting nothing would claim a clean run.
-        for (const char* key : {"targets", "ok", "bad", "bad_links"})
+        for (const char* key : {"targets", "ok", "bad", "bad_links", "fixed"})
             summary[QLatin1String(key)] = QJsonValue::Null;
         return QJsonDocument(summary).toJson(QJsonDocument::Compact);
     }
@@ -84,17 +123,26 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
         if (status == ok) {
             ++okCount;
         } else if (status == bad) {
-            badLinks.append(QJsonObject{
-                {QStringLiteral("location"), childText(entry, qx::report::kLocation)},
-                {QStringLiteral("name"), childText(entry, qx::report::kName)},
-                {QStringLiteral("path"), childText(entry, qx::report::kPath)},
-            });
+            badLinks.append(badLinkJson(childText(entry, qx::report::kLocation), childText(entry, qx::report::kName),
+                                        childText(entry, qx::report::kPath),
+                                        entry.attribute(qx::report::kVerdict).value_or(qx::report::kMissing),
+                                        entry.attribute(qx::report::kReason).value_or(QString()),
+                                        entry.attribute(qx::report::kNew) != QLatin1String("false"),
+                                        entry.attribute(qx::report::kBadSince).value_or(QString())));
         }
     }
     summary[QStringLiteral("targets")] = targets;
     summary[QStringLiteral("ok")] = okCount;
     summary[QStringLiteral("bad")] = int(badLinks.size());
     summary[QStringLiteral("bad_links")] = badLinks;
+    QJsonArray fixed;
+    const xml::Node mended = report.selectSingleNode(qx::report::kFixedXPath);
+    for (const xml::Node& entry : mended.isNull() ? QList<xml::Node>() : mended.childNodes()) {
+        if (entry.isElement() && entry.nodeName() == qx::report::kFixedLink)
+            fixed.append(linkJson(childText(entry, qx::report::kLocation), childText(entry, qx::report::kName),
+                                  childText(entry, qx::report::kPath)));
+    }
+    summary[QStringLiteral("fixed")] = fixed;
     return QJsonDocument(summary).toJson(QJsonDocument::Compact);
 }
 

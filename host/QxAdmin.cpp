@@ -43,10 +43,10 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     using Choice = HeadlessCommands::ServerChoice;
     if (line.command() == Command::Verify && line.json()) {
         JsonSummary summary(boxes);
-        return HeadlessCommands(summary, console).verify(&summary);
+        return HeadlessCommands(summary, console).verify(&summary, line.trialServer());
     }
     switch (line.command()) {
-    case Command::Verify: return commands.verify();
+    case Command::Verify: return commands.verify(nullptr, line.trialServer());
     case Command::InstallType: return commands.installType();
     case Command::ServerShow: return commands.serverShow();
     case Command::ServerDefault: return commands.serverChoose(Choice::SystemDefault);

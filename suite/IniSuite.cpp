@@ -39,6 +39,7 @@ SuiteFactory iniFactory(const std::function<QString()>& configPath)
     f.favoritesLockWait = [configPath] { return IniConfig(configPath()).favoritesLockWait(); };
     f.configurationFile = configPath;
     f.testsInFlight = [configPath] { return IniConfig(configPath()).testsInFlight(); };
+    f.lookupTimeout = [configPath] { return IniConfig(configPath()).lookupTimeout(); };
     return f;
 }
 

@@ -106,4 +106,10 @@ int testsInFlight()
     return source ? source() : 0;
 }
 
+std::chrono::milliseconds lookupTimeout()
+{
+    const auto& source = factory().lookupTimeout;
+    return source ? source() : std::chrono::seconds(*settings::kLookupTimeout.byDefault);
+}
+
 }  // namespace qx::suite

@@ -34,6 +34,9 @@ struct SuiteFactory {
     // How many existence tests a verification makes at once; empty or 0: chosen by the
     // file system (several on a network share, one at a time on a local disk).
     std::function<int()> testsInFlight;
+    // How long a verification waits for a share to answer one existence test; empty: the
+    // default of [FileSystem] LookupTimeout.
+    std::function<std::chrono::milliseconds()> lookupTimeout;
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -72,5 +75,7 @@ QString configurationFile();
 // Existence tests a verification makes at once: a number from 1, or 0 for the file
 // system's choice.
 int testsInFlight();
+// How long a verification waits for a share to answer one existence test.
+std::chrono::milliseconds lookupTimeout();
 
 }  // namespace qx::suite

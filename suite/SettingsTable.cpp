@@ -85,8 +85,8 @@ const Setting kSheetOperations =
 const QList<const Setting*>& all()
 {
     static const QList<const Setting*> table{
-        &kDefaultServer,   &kCurrentServer,     &kRegistry,    &kUseType,         &kClientPath,
-        &kUserName,        &kFavoritesLocation, &kLockWait,    &kDriveRoots,      &kDriveTypes,
+        &kDefaultServer,   &kCurrentServer,     &kRegistry,      &kUseType,     &kClientPath,
+        &kUserName,        &kFavoritesLocation, &kLockWait,      &kDriveRoots,  &kDriveTypes,
         &kSystemDirectory, &kTestsInFlight,     &kLookupTimeout, &kMaxFileSize, &kSheetOperations,
     };
     return table;

@@ -43,7 +43,7 @@ extern const Setting kDriveRoots;
 extern const Setting kDriveTypes;
 extern const Setting kSystemDirectory;
 extern const Setting kTestsInFlight;
-extern const Setting kLookupTimeout;  // seconds, fractions allowed
+extern const Setting kLookupTimeout;    // seconds, fractions allowed
 extern const Setting kMaxFileSize;      // megabytes
 extern const Setting kSheetOperations;  // millions
 

@@ -5,13 +5,13 @@
 #include "ReportRendering.h"
 #include "ReportVocabulary.h"
 #include "ServerReachability.h"
+#include "history/EarlierReport.h"
+#include "history/ReportComparison.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
 #include "platform/files/FileLookAhead.h"
 #include "platform/files/LookupVerdict.h"
-#include "history/EarlierReport.h"
-#include "history/ReportComparison.h"
 #include "suite/SettingsSnapshot.h"
 #include "suite/SuiteFactory.h"
 
@@ -185,8 +185,8 @@ void CVerifyUserFav::Class_Initialize()
             // A trial writes no report: its entries are kept in memory for the walk alone.
             namespace names = qx::report;
             mReportDoc = std::make_unique<qx::xml::Document>();
-            mReportDoc->loadXml((QStringLiteral("<%1><%2/><%3/></%1>").arg(names::kReport, names::kHeading, names::kLinks))
-                                    .toUtf8());
+            mReportDoc->loadXml(
+                (QStringLiteral("<%1><%2/><%3/></%1>").arg(names::kReport, names::kHeading, names::kLinks)).toUtf8());
             return;
         }
         if (!CheckReportXmlFile())

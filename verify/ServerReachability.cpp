@@ -25,8 +25,9 @@ QString ServerReachability::whyNot(const qx::FileSystem& fs, const QString& serv
         return {};
     const QString mapped = fs.mapped(server);
     if (namesNoPlace(mapped))
-        return QStringLiteral("No folder of this machine stands for it (a drive without a folder, a network share "
-                              "or a web address).");
+        return QStringLiteral(
+            "No folder of this machine stands for it (a drive without a folder, a network share "
+            "or a web address).");
     return qx::FolderReach::whyNot(mapped, timeout);
 }
 

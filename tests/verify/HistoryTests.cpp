@@ -90,17 +90,19 @@ TEST_F(HistoryTest, BadLinksAreNewOrCarryTheDayTheyFirstWentBadAndMendedOnesAreL
     const QDateTime monday(QDate(2026, 3, 2), QTime(9, 0, 10));
     const Run first = runAt(monday);
     // Nothing filed before: every bad link is new today.
-    EXPECT_EQ(first.bad, (QStringList{QStringLiteral("Disk new=true since=2026-03-02"),
-                                      QStringLiteral("Echo new=true since=2026-03-02")}));
+    EXPECT_EQ(first.bad,
+              (QStringList{QStringLiteral("Disk new=true since=2026-03-02"),
+                           QStringLiteral("Echo new=true since=2026-03-02")}));
     EXPECT_EQ(first.mended, QStringList());
 
     // A day later: one link mended, one broken; the other stays bad since Monday.
     writeFav(QStringLiteral("d.htm"), "x");
     QFile::remove(fav + QStringLiteral("c.htm"));
     const Run second = runAt(monday.addDays(1));
-    EXPECT_EQ(second.bad, (QStringList{QStringLiteral("Other new=true since=2026-03-03"),
-                                       QStringLiteral("Echo new=false since=2026-03-02"),
-                                       QStringLiteral("Gone later new=true since=2026-03-03")}));
+    EXPECT_EQ(second.bad,
+              (QStringList{QStringLiteral("Other new=true since=2026-03-03"),
+                           QStringLiteral("Echo new=false since=2026-03-02"),
+                           QStringLiteral("Gone later new=true since=2026-03-03")}));
     EXPECT_EQ(second.mended, QStringList{QStringLiteral("Guide-->Setup-->Disk | Disk | %1d.htm").arg(fav)});
     ASSERT_TRUE(second.findings);
     ASSERT_EQ(second.findings->fixed().size(), 1U);
@@ -110,8 +112,9 @@ TEST_F(HistoryTest, BadLinksAreNewOrCarryTheDayTheyFirstWentBadAndMendedOnesAreL
     // compared with, read before this run's replaces it.
     writeFav(QStringLiteral("e.htm"), "x");
     const Run third = runAt(monday.addDays(1).addSecs(20));
-    EXPECT_EQ(third.bad, (QStringList{QStringLiteral("Other new=false since=2026-03-03"),
-                                      QStringLiteral("Gone later new=false since=2026-03-03")}));
+    EXPECT_EQ(third.bad,
+              (QStringList{QStringLiteral("Other new=false since=2026-03-03"),
+                           QStringLiteral("Gone later new=false since=2026-03-03")}));
     EXPECT_EQ(third.mended, QStringList{QStringLiteral("Echo | Echo | %1e.htm").arg(fav)});
 }
 

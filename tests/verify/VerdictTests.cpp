@@ -21,9 +21,9 @@ QMap<QString, QString> verdictsOnDisk(const QString& reportXmlPath)
         QString said = link.attribute(QStringLiteral("verdict")).value_or(QStringLiteral("(none)"));
         if (const std::optional<QString> reason = link.attribute(QStringLiteral("reason")))
             said += QStringLiteral(": ") + *reason;
-        verdicts[link.childElement(QStringLiteral("Link_Name")).text()] =
-            status == QLatin1String("OK") ? (said == QLatin1String("(none)") ? status : status + said)
-                                          : status + QLatin1Char(' ') + said;
+        verdicts[link.childElement(QStringLiteral("Link_Name")).text()] = status == QLatin1String("OK")
+            ? (said == QLatin1String("(none)") ? status : status + said)
+            : status + QLatin1Char(' ') + said;
     }
     return verdicts;
 }
@@ -63,10 +63,9 @@ TEST_P(VerdictTest, ABadLinkIsMissingOrUncheckedWithItsReason)
     EXPECT_EQ(runAndRead(), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Verify, VerdictTest, ::testing::Values(1, 16),
-                         [](const ::testing::TestParamInfo<int>& p) {
-                             return p.param == 1 ? std::string("OneAtATime") : std::string("TestsInFlight");
-                         });
+INSTANTIATE_TEST_SUITE_P(Verify, VerdictTest, ::testing::Values(1, 16), [](const ::testing::TestParamInfo<int>& p) {
+    return p.param == 1 ? std::string("OneAtATime") : std::string("TestsInFlight");
+});
 
 class VerdictPermissionsTest : public VerdictTest {};
 
@@ -78,8 +77,7 @@ TEST_P(VerdictPermissionsTest, AFileInAFolderThatMayNotBeSearchedIsUncheckedNotM
     writeToc(linkEntry("Locked", "htm", "locked\\page.htm") + linkEntry("Locked and gone", "htm", "locked\\no.htm"));
     QFile::setPermissions(fav + QStringLiteral("locked"), QFile::ReadOwner | QFile::WriteOwner);
     const QMap<QString, QString> verdicts = runAndRead();
-    QFile::setPermissions(fav + QStringLiteral("locked"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(fav + QStringLiteral("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     // Whether either file is there cannot be told.
     const QMap<QString, QString> expected{
         {QStringLiteral("Locked"), QStringLiteral("Bad unchecked: Permission denied")},

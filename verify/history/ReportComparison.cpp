@@ -35,7 +35,8 @@ void ReportComparison::compare(LinkFindings& findings, EarlierReport::Found earl
     std::sort(ok.begin(), ok.end());
     findings.fixed_.clear();
     for (auto it = earlier.badLinks.cbegin(); it != earlier.badLinks.cend(); ++it) {
-        if (it->isEmpty() || !std::binary_search(ok.begin(), ok.end(), LinkFindings::linkKey(it.key().first, it.key().second)))
+        if (it->isEmpty()
+            || !std::binary_search(ok.begin(), ok.end(), LinkFindings::linkKey(it.key().first, it.key().second)))
             continue;
         for (const EarlierReport::BadLink& link : *it)
             findings.fixed_.push_back({it.key().first, it.key().second, link.path});

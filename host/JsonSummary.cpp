@@ -78,8 +78,9 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
         {QStringLiteral("boxes"), boxes_},
     };
     if (xmlPath_.isEmpty()) {
-        // The page could not be made or filed: the walk still tells what it found.
-        if (findings_) {
+        // The page could not be made or filed: the walk still tells what it found. A run
+        // the user stopped tells nothing of it.
+        if (findings_ && outcome != Outcome::Cancelled) {
             QJsonArray badLinks;
             for (const LinkFindings::BadLink& link : findings_->badLinks()) {
                 const bool unchecked = link.verdict == LookupVerdict::Kind::Unchecked;

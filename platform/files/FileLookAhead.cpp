@@ -4,6 +4,13 @@
 
 namespace qx {
 
+namespace {
+
+// Threads started in place of those a share keeps waiting.
+constexpr size_t kStandIns = 256;
+
+}  // namespace
+
 // Shared with the threads, which may outlive the object while a share keeps them waiting.
 struct FileLookAhead::State {
     using Clock = std::chrono::steady_clock;
@@ -119,8 +126,9 @@ std::optional<FileSystem::Entry> FileLookAhead::take(const QString& path)
         s.byPath.erase(slot);
     lock.unlock();
     // The thread waiting on the share is written off; another one keeps the tests in
-    // flight. Up to four times as many in all, in case a share holds many names.
-    if (stuck && threads_.size() < static_cast<size_t>(inFlight_) * 4)
+    // flight. A share that holds back more names than that many threads is one that
+    // does not answer at all, which the run looks for before its walk.
+    if (stuck && threads_.size() < static_cast<size_t>(inFlight_) + kStandIns)
         startThread();
     return entry;
 }

@@ -214,12 +214,12 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         EXPECT_EQ(summary.value(QLatin1String("outcome")).toString(), c.outcome);
         EXPECT_TRUE(summary.value(QLatin1String("report")).isNull());
         if (c.walked) {
-            // The sample favourites as walked: eleven targets, three of them bad.
-            EXPECT_EQ(summary.value(QLatin1String("targets")).toInt(-1), 11);
-            EXPECT_EQ(summary.value(QLatin1String("ok")).toInt(-1), 8);
-            EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), 3);
+            // The sample favourites as walked: thirteen targets, four of them bad.
+            EXPECT_EQ(summary.value(QLatin1String("targets")).toInt(-1), 13);
+            EXPECT_EQ(summary.value(QLatin1String("ok")).toInt(-1), 9);
+            EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), 4);
             const QJsonArray bad = summary.value(QLatin1String("bad_links")).toArray();
-            ASSERT_EQ(bad.size(), 3);
+            ASSERT_EQ(bad.size(), 4);
             EXPECT_EQ(bad.at(0)[QLatin1String("verdict")].toString(), QStringLiteral("missing"));
             EXPECT_TRUE(bad.at(0)[QLatin1String("new")].toBool());
         } else {

@@ -80,7 +80,8 @@ TEST_F(ServerTrialTest, ATrialTellsWhatTheServerDoesToTheFavouritesAndChangesNot
     QStringList badPaths;
     for (const QJsonValue& link : summary.value(QLatin1String("bad_links")).toArray())
         badPaths << link[QLatin1String("path")].toString();
-    EXPECT_TRUE(badPaths.contains(other + QStringLiteral("/Docs/index.htm"))) << badPaths.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(badPaths.contains(other + QStringLiteral("/Docs/index.htm")))
+        << badPaths.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(), badPaths.size());
     EXPECT_EQ(summary.value(QLatin1String("ok")).toInt() + summary.value(QLatin1String("bad")).toInt(),
               summary.value(QLatin1String("targets")).toInt());

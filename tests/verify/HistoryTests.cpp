@@ -130,6 +130,8 @@ TEST_F(HistoryTest, AReportWithoutDatesAndARemovedFavourite)
     QByteArray text = qx::test::TempDir::read(earlier);
     text.replace(" new=\"true\" bad_since=\"2026-03-02\"", "");
     text.replace("verdict=\"missing\"", "");
+    ASSERT_TRUE(text.contains("<QX_ReportFixed/>"));
+    text.replace("<QX_ReportFixed/>", "");
     writeAt(earlier, text);
     QFile file(earlier);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));

@@ -106,10 +106,15 @@ void EarlierReport::read(const qx::FileSystem& fs, const qx::ReadLimits& limits,
         // A report of an earlier build says nothing of since when: its links were bad on
         // the day it was saved.
         const QString saved = QFileInfo(path).lastModified().date().toString(Qt::ISODate);
+        // A report of this build marks each bad entry with its verdict, which is cheaper to
+        // look at than the status text of a hundred thousand OK ones.
+        const bool marked = !report.selectSingleNode(qx::report::kFixedXPath).isNull();
         Found found;
         found.any = true;
         for (const Node& entry : links.childNodes()) {
-            if (!entry.isElement() || childText(entry, qx::report::kStatus) != badStatus)
+            if (!entry.isElement())
+                continue;
+            if (marked ? !entry.attribute(qx::report::kVerdict) : childText(entry, qx::report::kStatus) != badStatus)
                 continue;
             found.badLinks[{childText(entry, qx::report::kLocation), childText(entry, qx::report::kName)}].append(
                 {childText(entry, qx::report::kPath), entry.attribute(qx::report::kBadSince).value_or(saved)});

@@ -11,6 +11,10 @@
 // a file not seen in the last second costs one round trip, and a missing file always does.
 // Requests are served on up to 256 threads, so tests made in flight together overlap as they
 // would on a share. SIGUSR1 prints the requests served so far to standard error.
+//
+// A share that is failing, for trying what a verification makes of one: a look at a name
+// whose path contains QX_LATENCYFS_EIO fails with EIO, and one at a name whose path
+// contains QX_LATENCYFS_HANG is never answered (until the file system is unmounted).
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
 
@@ -55,9 +59,20 @@ const char* relative(const char* path)
     return *path ? path : ".";
 }
 
+// Whether the path contains the text of the environment variable (set and not empty).
+bool pathHas(const char* path, const char* variable)
+{
+    const char* text = std::getenv(variable);
+    return text && *text && std::strstr(path, text);
+}
+
 int getattrOp(const char* path, struct stat* st, fuse_file_info*)
 {
     roundTrip();
+    if (pathHas(path, "QX_LATENCYFS_EIO"))
+        return -EIO;
+    while (pathHas(path, "QX_LATENCYFS_HANG"))
+        sleep(3600);
     return fstatat(source, relative(path), st, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : -errno;
 }
 

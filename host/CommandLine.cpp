@@ -170,7 +170,8 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
     const QCommandLineOption html(QStringLiteral("html"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption junit(QStringLiteral("junit"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption staleDays(QStringLiteral("stale-days"), QString(), QStringLiteral("N"));
-    parser.addOptions({help, version, dialogLog, view, smokeTest, json, metrics, html, junit, staleDays});
+    const QCommandLineOption server(QStringLiteral("server"), QString(), QStringLiteral("FOLDER"));
+    parser.addOptions({help, version, dialogLog, view, smokeTest, json, metrics, html, junit, staleDays, server});
 
     if (!parser.parse(arguments)) {
         line.error_ = parser.errorText();
@@ -237,6 +238,19 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
         else if (line.metricsFile_.isEmpty())
             line.error_ = QStringLiteral("--metrics needs a FILE");
     }
+    if (parser.isSet(server)) {
+        if (line.command_ != Command::Verify)
+            line.error_ = QStringLiteral("--server belongs to the verify command");
+        else if (parser.value(server).isEmpty())
+            line.error_ = QStringLiteral("--server needs a FOLDER");
+        else if (line.view_)
+            line.error_ = QStringLiteral("--server makes no report to view; --view=yes does not go with it");
+        else if (!line.metricsFile_.isEmpty())
+            line.error_ =
+                QStringLiteral("--server tries a server the client does not use; --metrics does not go with it");
+        else
+            line.trialServer_ = parser.value(server);
+    }
     if (parser.isSet(smokeTest)) {
         if (line.command_ == Command::Window)
             line.smokeTest_ = true;
@@ -302,7 +316,7 @@ QString CommandLine::usage()
         "Without a command the QX Administration window opens.\n"
         "\n"
         "Commands (run without a window; message boxes are printed as \"title: text\"):\n"
-        "  verify [--view=yes|no] [--json] [--metrics FILE]\n"
+        "  verify [--view=yes|no] [--json] [--metrics FILE] [--server FOLDER]\n"
         "                          verify the favourites as the Verify button does;\n"
         "                          --view answers \"view the report now?\" (default no);\n"
         "                          --json prints a JSON summary of the run instead of\n"
@@ -310,7 +324,10 @@ QString CommandLine::usage()
         "                          --metrics writes the run's figures to FILE in the\n"
         "                          Prometheus text format (without it: the setting\n"
         "                          [Monitoring] MetricsFile, when set)\n"
-        "                          exit 0 when the report was produced, 1 otherwise\n"
+        "                          --server tries FOLDER as the server: prints what it\n"
+        "                          would do to the favourites, stores and files nothing\n"
+        "                          exit 0 when the report was produced (or the server\n"
+        "                          tried), 1 otherwise\n"
         "  install-type            print the install type (Full, Client or CD)\n"
         "  server show             print the current server, UseType and the option\n"
         "                          the tab selects\n"

@@ -15,7 +15,7 @@ public:
         Window,  // no command: the QX Administration window
         Help,
         Version,
-        Verify,         // verify [--view=yes|no] [--json] [--metrics FILE]
+        Verify,         // verify [--view=yes|no] [--json] [--metrics FILE] [--server FOLDER]
         InstallType,    // install-type
         ServerShow,     // server show
         ServerDefault,  // server default
@@ -43,6 +43,7 @@ public:
     const QString& junitFile() const { return junitFile_; }      // fleet-report --junit FILE
     int staleDays() const { return staleDays_; }                 // fleet-report --stale-days N
     const QString& metricsFile() const { return metricsFile_; }  // verify --metrics FILE
+    const QString& trialServer() const { return trialServer_; }  // verify --server FOLDER
     const QString& dialogLog() const { return dialogLog_; }      // empty: no log
     bool smokeTest() const { return smokeTest_; }                // window: close once shown
 
@@ -68,6 +69,7 @@ private:
     QString htmlFile_;
     QString junitFile_;
     int staleDays_ = 8;
+    QString trialServer_;
     QString dialogLog_;
     bool smokeTest_ = false;
     // One Qt option each: its name without dashes, and the arguments it was given as

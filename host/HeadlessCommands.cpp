@@ -14,6 +14,7 @@
 #include "platform/StringTable.h"
 #include "platform/process/PendingWork.h"
 #include "suite/SuiteFactory.h"
+#include "verify/TrialSummary.h"
 #include "verify/VerificationRun.h"
 
 #include <QCoreApplication>
@@ -127,7 +128,7 @@ ExitCode HeadlessCommands::serverChoose(ctlClientTab::ServerOption choice, const
     return printServerState(tab->selectedOptionName()) ? ExitCode::Success : ExitCode::NotDone;
 }
 
-ExitCode HeadlessCommands::verify(JsonSummary* summary)
+ExitCode HeadlessCommands::verify(JsonSummary* summary, const QString& trialServer)
 {
     ProgressBar bar(console_.err, isTerminal(console_.err));
     ProgressBoxes boxes(boxes_, bar);
@@ -137,6 +138,8 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
     bool cancelShown = false;
     // The Verify button's own sequence, with its boxes and its error report.
     VerificationRun verification(boxes, gErrMsg);
+    if (!trialServer.isEmpty())
+        verification.trial.emplace(QDir::cleanPath(QDir::current().absoluteFilePath(trialServer)));
     const auto stopWhenSignalled = [&](bool& cancel) {
         if (stopSignals.received() && !cancelShown) {
             cancelShown = true;
@@ -174,7 +177,9 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
         if (outcome.produced)
             summary->setReport(outcome.reportXml, outcome.reportHtml);
         summary->setUnfiledFiles(outcome.unfiledFiles);
+        summary->setFindings(outcome.findings);
         const Result result = outcome.produced ? Result::Produced
+            : outcome.tried                    ? Result::Tried
             : outcome.failed                   ? Result::Error
             : cancelShown                      ? Result::Cancelled
                                                : Result::Terminated;
@@ -182,9 +187,13 @@ ExitCode HeadlessCommands::verify(JsonSummary* summary)
         if (summary->printed())
             console_.print(QString::fromUtf8(json));
     }
-    if ((!summary || !summary->printed()) && outcome.produced)
-        console_.print(outcome.reportHtml);
-    return outcome.produced ? ExitCode::Success : ExitCode::NotDone;
+    if (!summary || !summary->printed()) {
+        if (outcome.produced)
+            console_.print(outcome.reportHtml);
+        else if (outcome.tried && outcome.findings)
+            console_.print(TrialSummary::text(*outcome.findings));
+    }
+    return outcome.produced || outcome.tried ? ExitCode::Success : ExitCode::NotDone;
 }
 
 }  // namespace qx::host

@@ -30,8 +30,10 @@ public:
     // The Verify button's sequence (VerificationRun) with a progress bar; prints the
     // HTML report's path when the run produced one, or with a summary (which must be the
     // boxes this object shows) the summary instead, when it is printed; the summary keeps
-    // what it said (JsonSummary::finished()).
-    ExitCode verify(JsonSummary* summary = nullptr);
+    // what it said (JsonSummary::finished()). With a trial server: verifies against that
+    // folder as if it were the current server, stores and files nothing, and prints what
+    // the server does to the favourites (or the summary).
+    ExitCode verify(JsonSummary* summary = nullptr, const QString& trialServer = {});
 
 private:
     // Prints the stored settings and the option shown on the tab.

@@ -8,6 +8,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+class LinkFindings;
+
 namespace qx::host {
 
 // What `qx-admin verify --json` prints: one JSON object that a script can read instead
@@ -19,6 +23,7 @@ class JsonSummary : public MessageBoxes {
 public:
     enum class Outcome {
         Produced,    // the report was produced, filed and offered
+        Tried,       // a trial of another server walked every favourite (no report)
         Cancelled,   // a stop signal ended the run
         Terminated,  // the run produced no report (it reported why)
         Error,       // an error reached the Verify button's handler (1022)
@@ -32,11 +37,17 @@ public:
     void setReport(const QString& xmlPath, const QString& htmlPath);
     // The report files a run without a report left on disk.
     void setUnfiledFiles(const QStringList& paths) { unfiledFiles_ = paths; }
+    // What the run's walk found, when it went through every favourite: the counts and
+    // bad links of a run whose page could not be made or filed.
+    void setFindings(std::shared_ptr<const LinkFindings> findings) { findings_ = std::move(findings); }
 
     // The summary on one line, without a line end. Keys: outcome, report ({xml, html} or
     // null), unfiled_files ([path]), targets, ok, bad, bad_links ([{location, name,
-    // path}]), boxes, and finished, host, user, server (RunStamp.h). The counts
-    // are 0 when no report was produced, null when its XML cannot be read back.
+    // path, verdict ("missing" or "unchecked"), reason (for an unchecked one), new,
+    // bad_since}]), fixed ([{location, name, path}]: bad in the report before, OK now),
+    // boxes, and finished, host, user, server (RunStamp.h). Without a report the counts
+    // and bad links are the walk's when it went through every favourite, else 0; null when
+    // a report's XML cannot be read back.
     QByteArray toJson(Outcome outcome) const;
     QJsonObject toObject(Outcome outcome) const;
 
@@ -56,6 +67,7 @@ private:
     QStringList unfiledFiles_;
     QJsonObject finished_;
     bool printed_ = true;
+    std::shared_ptr<const LinkFindings> findings_;
 };
 
 }  // namespace qx::host

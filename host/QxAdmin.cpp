@@ -43,12 +43,14 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     using Command = CommandLine::Command;
     using Choice = ctlClientTab::ServerOption;
     if (line.command() == Command::Verify) {
-        const QString metricsFile = SummarizedVerify::metricsFileFor(line.metricsFile());
+        // A server only tried writes no figures over those of the one the client uses.
+        const QString metricsFile =
+            line.trialServer().isEmpty() ? SummarizedVerify::metricsFileFor(line.metricsFile()) : QString();
         if (line.json() || !metricsFile.isEmpty())
-            return SummarizedVerify(boxes, console).run(line.json(), metricsFile);
+            return SummarizedVerify(boxes, console).run(line.json(), metricsFile, line.trialServer());
     }
     switch (line.command()) {
-    case Command::Verify: return commands.verify();
+    case Command::Verify: return commands.verify(nullptr, line.trialServer());
     case Command::InstallType: return commands.installType();
     case Command::ServerShow: return commands.serverShow();
     case Command::ServerDefault: return commands.serverChoose(Choice::SystemDefault);

@@ -36,7 +36,7 @@ QString SummarizedVerify::metricsFileFor(const QString& commandLineFile)
 
 // The metrics file is tried before the run: a run of minutes whose figures cannot be
 // kept should not start.
-ExitCode SummarizedVerify::run(bool printSummary, const QString& metricsFile)
+ExitCode SummarizedVerify::run(bool printSummary, const QString& metricsFile, const QString& trialServer)
 {
     // A new file made and dropped again: what the save after the run will meet.
     if (!metricsFile.isEmpty() && !reportErrors(metricsComplaint(console_, metricsFile), [&] {
@@ -50,7 +50,7 @@ ExitCode SummarizedVerify::run(bool printSummary, const QString& metricsFile)
     took.start();
     JsonSummary summary(boxes_);
     summary.setPrinted(printSummary);
-    const ExitCode code = HeadlessCommands(summary, console_).verify(&summary);
+    const ExitCode code = HeadlessCommands(summary, console_).verify(&summary, trialServer);
     if (metricsFile.isEmpty())
         return code;
     const VerifyMetrics metrics(summary.finished(), double(took.nsecsElapsed()) / 1e9);

@@ -19,7 +19,7 @@ public:
     SummarizedVerify(MessageBoxes& boxes, const Console& console) : boxes_(boxes), console_(console) {}
 
     // `metricsFile` empty: no metrics.
-    ExitCode run(bool printSummary, const QString& metricsFile);
+    ExitCode run(bool printSummary, const QString& metricsFile, const QString& trialServer = {});
 
     // The file the command line names, else the one the settings name; empty for none.
     static QString metricsFileFor(const QString& commandLineFile);

@@ -436,6 +436,16 @@ int IniConfig::testsInFlight() const
     return int(wholeNumber(settings::kTestsInFlight).value_or(0));
 }
 
+std::chrono::milliseconds IniConfig::lookupTimeout() const
+{
+    const Setting& timeout = settings::kLookupTimeout;
+    bool ok = false;
+    const double seconds = text(timeout.path).toDouble(&ok);
+    if (!ok || seconds < double(timeout.least) || seconds > double(timeout.most))
+        return std::chrono::seconds(*timeout.byDefault);
+    return std::chrono::milliseconds(static_cast<qint64>(seconds * 1000));
+}
+
 ReadLimits IniConfig::readLimits() const
 {
     ReadLimits limits;

@@ -64,6 +64,9 @@ public:
     std::chrono::milliseconds favoritesLockWait() const;
     // [FileSystem] TestsInFlight; 0 (the file system's choice) when absent or out of range.
     int testsInFlight() const;
+    // [FileSystem] LookupTimeout in seconds (fractions allowed); the default when absent
+    // or out of range.
+    std::chrono::milliseconds lookupTimeout() const;
 
 private:
     DriveTable drivesOnly() const;

@@ -40,6 +40,7 @@ SuiteFactory iniFactory(const std::function<QString()>& configPath)
     f.configurationFile = configPath;
     f.testsInFlight = [configPath] { return IniConfig(configPath()).testsInFlight(); };
     f.metricsFile = [configPath] { return IniConfig(configPath()).text(settings::kMetricsFile.path); };
+    f.lookupTimeout = [configPath] { return IniConfig(configPath()).lookupTimeout(); };
     return f;
 }
 

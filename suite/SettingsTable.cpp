@@ -69,6 +69,11 @@ const Setting kSystemDirectory =
 const Setting kTestsInFlight =
     number("FileSystem", "TestsInFlight", "how many existence tests a verification makes at once", 1, 64, std::nullopt,
            QStringLiteral("the file system's choice"));
+// Up to an hour: past that a share is not coming back within the run.
+const Setting kLookupTimeout =
+    number("FileSystem", "LookupTimeout",
+           "seconds a verification waits for a share to answer one existence test, then counts the link unchecked", 1,
+           3600, 30);
 // Up to a terabyte: anything larger is a typing error, and would overflow. The default
 // is the platform's, which holds to it where nothing is configured.
 const Setting kMaxFileSize =
@@ -87,9 +92,9 @@ const Setting kMetricsFile =
 const QList<const Setting*>& all()
 {
     static const QList<const Setting*> table{
-        &kDefaultServer,     &kCurrentServer, &kRegistry,        &kUseType,     &kClientPath, &kUserName,
-        &kFavoritesLocation, &kLockWait,      &kDriveRoots,      &kDriveTypes,  &kShareRoots, &kSystemDirectory,
-        &kTestsInFlight,     &kMaxFileSize,   &kSheetOperations, &kMetricsFile,
+        &kDefaultServer,     &kCurrentServer, &kRegistry,    &kUseType,         &kClientPath,  &kUserName,
+        &kFavoritesLocation, &kLockWait,      &kDriveRoots,  &kDriveTypes,      &kShareRoots,  &kSystemDirectory,
+        &kTestsInFlight,     &kLookupTimeout, &kMaxFileSize, &kSheetOperations, &kMetricsFile,
     };
     return table;
 }

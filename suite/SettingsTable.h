@@ -44,6 +44,7 @@ extern const Setting kDriveTypes;
 extern const Setting kShareRoots;
 extern const Setting kSystemDirectory;
 extern const Setting kTestsInFlight;
+extern const Setting kLookupTimeout;    // seconds, fractions allowed
 extern const Setting kMaxFileSize;      // megabytes
 extern const Setting kSheetOperations;  // millions
 extern const Setting kMetricsFile;

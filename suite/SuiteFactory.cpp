@@ -112,4 +112,10 @@ QString metricsFile()
     return source ? source() : QString();
 }
 
+std::chrono::milliseconds lookupTimeout()
+{
+    const auto& source = factory().lookupTimeout;
+    return source ? source() : std::chrono::seconds(*settings::kLookupTimeout.byDefault);
+}
+
 }  // namespace qx::suite

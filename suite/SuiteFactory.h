@@ -36,6 +36,9 @@ struct SuiteFactory {
     std::function<int()> testsInFlight;
     // Where a command-line verification writes its figures for monitoring; empty: nowhere.
     std::function<QString()> metricsFile;
+    // How long a verification waits for a share to answer one existence test; empty: the
+    // default of [FileSystem] LookupTimeout.
+    std::function<std::chrono::milliseconds()> lookupTimeout;
 };
 
 // The factory the library uses now (the INI-backed one until replaced).
@@ -76,5 +79,7 @@ QString configurationFile();
 int testsInFlight();
 // Where a command-line verification writes its figures for monitoring, or empty.
 QString metricsFile();
+// How long a verification waits for a share to answer one existence test.
+std::chrono::milliseconds lookupTimeout();
 
 }  // namespace qx::suite

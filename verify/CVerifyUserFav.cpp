@@ -1,13 +1,18 @@
 // Construction, the walk over the favourites, and the checks of books, headings and links.
 #include "CVerifyUserFav.h"
 
+#include "LinkFindings.h"
 #include "LinkObserver.h"
 #include "ReportRendering.h"
 #include "ReportVocabulary.h"
+#include "ServerReachability.h"
 #include "WalkLookAhead.h"
+#include "history/EarlierReport.h"
+#include "history/ReportComparison.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
+#include "platform/files/LookupVerdict.h"
 #include "platform/process/MemoryTuning.h"
 #include "suite/FavoritesHeadings.h"
 #include "suite/FavoritesVocabulary.h"
@@ -129,8 +134,9 @@ Node CVerifyUserFav::rootOf(const qx::xml::Document& doc, const QString& hostPat
     return need(root);
 }
 
-CVerifyUserFav::CVerifyUserFav(qx::MessageBoxes& boxes, QString& errMsg, VerifyRegional regional)
-    : boxes_(boxes), errMsg_(errMsg), regional_(std::move(regional))
+CVerifyUserFav::CVerifyUserFav(qx::MessageBoxes& boxes, QString& errMsg, VerifyRegional regional,
+                               std::optional<ServerTrial> trial)
+    : boxes_(boxes), errMsg_(errMsg), regional_(std::move(regional)), trial_(std::move(trial))
 {
     Class_Initialize();
 }
@@ -145,6 +151,11 @@ const qx::ReadLimits& CVerifyUserFav::limits()
     if (!limits_)
         limits_ = qx::suite::readLimits();
     return *limits_;
+}
+
+QString CVerifyUserFav::serverFolder() const
+{
+    return trial_ ? trial_->server() : qx::suite::createServerSettings()->GetQXServer();
 }
 
 const qx::FileSystem& CVerifyUserFav::fs()
@@ -174,6 +185,14 @@ void CVerifyUserFav::Class_Initialize()
             return;
         mTOCDoc = std::make_unique<qx::xml::Document>();
         mTOCDoc->load(fs().hostPath(mTOCPath), limits());  // a file that does not parse leaves an empty document
+        if (trial_) {
+            // A trial writes no report: its entries are kept in memory for the walk alone.
+            namespace names = qx::report;
+            mReportDoc = std::make_unique<qx::xml::Document>();
+            mReportDoc->loadXml(
+                (QStringLiteral("<%1><%2/><%3/></%1>").arg(names::kReport, names::kHeading, names::kLinks)).toUtf8());
+            return;
+        }
         if (!CheckReportXmlFile())
             return;
         mReportDoc = std::make_unique<qx::xml::Document>();
@@ -203,6 +222,7 @@ void CVerifyUserFav::Class_Terminate()
 bool CVerifyUserFav::VerifyUserFavorites()
 {
     mBadLinkCount = 0;
+    findings_ = std::make_shared<LinkFindings>();
     // A page rendered for a report that was not saved is dropped before the report.
     const auto report = reporter().withText(1009, QStringLiteral("CVerifyUserFav::VerifyUserFavorites()"));
     const auto dropPageAndReport = [&](const qx::Error& e) {
@@ -227,7 +247,16 @@ bool CVerifyUserFav::VerifyUserFavorites()
             boxes_.inform(qx::LoadResString(2011), QString(), qx::BoxIcon::Exclamation);
             return false;
         }
+        // A server that cannot even be named is left to the steps that need it, which say so.
+        QString server;
+        qx::ignoreErrors([&] { server = serverFolder(); }, "CVerifyUserFav::VerifyUserFavorites");
+        if (!ServerReachability::confirm(fs(), server, qx::suite::lookupTimeout(), boxes_))
+            return false;
 
+        // Read on the second core while the walk runs, and before a report of the same name
+        // is replaced.
+        EarlierReport earlier(fs(), limits(), *mTOCDoc, GetFavBookPath(QString()), kReportsBookName,
+                              qx::LoadResString(2009));
         startLookAhead(entries);
         const auto forgetEntries = qScopeGuard([&] {
             if (lookAhead_)
@@ -273,7 +302,9 @@ bool CVerifyUserFav::VerifyUserFavorites()
 
         if (lookAhead_)
             lookAhead_->finish();
-        return publishReport();
+        ReportComparison::compare(*findings_, earlier.take(), regional_.now().date(), *mReportDoc);
+        findings_->setComplete();
+        return trial_ || publishReport();
     });
     return verified.value_or(false);
 }
@@ -381,8 +412,9 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     // The walk changes nothing on the server: a folder listed for a name missing in it
     // answers for its other names.
     const qx::FileSystem::Entry target = ahead ? std::move(*ahead) : fs().findFromListings(targetPath);
+    const qx::LookupVerdict verdict = qx::LookupVerdict::of(target);
     QString status;
-    if (target.isFile) {
+    if (verdict.kind() == qx::LookupVerdict::Kind::Found) {
         status = qx::LoadResString(2008);
     } else {
         status = qx::LoadResString(2009);
@@ -397,6 +429,8 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     link.appendTextElement(qx::report::kName, linkName);
     link.appendTextElement(qx::report::kPath, shownPath);
     link.appendTextElement(qx::report::kStatus, status);
+    if (findings_)
+        findings_->record(link, location, linkName, shownPath, verdict);
     if (!linkObservers_.empty()) {
         const TestedLink tested{location, linkName, targetPath, shownPath, target.isFile};
         for (LinkObserver* observer : linkObservers_)
@@ -420,7 +454,8 @@ QString CVerifyUserFav::targetOf(const QString& linkType, const QString& fileRef
     bool htm = false;
     if (linkType == fav::kFullLinkType) {
         QString reference = fileReference;
-        path = qx::suite::createFavoritesStore()->GetCompleteFilePath(reference);
+        path = trial_ ? trial_->completeFilePath(reference)
+                      : qx::suite::createFavoritesStore()->GetCompleteFilePath(reference);
         htm = isHtm(documentType(path));
     } else if (isCompleteReference(fileReference)) {
         path = fileReference;
@@ -468,22 +503,23 @@ void CVerifyUserFav::startLookAhead(const QList<Node>& entries)
 {
     lookAhead_.reset();
     int inFlight = qx::suite::testsInFlight();
-    if (inFlight == 0) {
-        // Tests go ahead where the files lie on a share; on a local disk a test costs
-        // less than handing it over.
-        QString server;
-        qx::ignoreErrors([&] { server = qx::suite::createServerSettings()->GetQXServer(); },
-                         "CVerifyUserFav::startLookAhead");
-        const QString favorites = QFileInfo(fs().hostPath(mTOCPath)).absolutePath();
-        inFlight =
-            fs().isRemote(favorites) || (!server.isEmpty() && fs().isRemote(server)) ? kTestsInFlightOnShares : 1;
-    }
-    if (inFlight <= 1)
+    // Tests go ahead where the files lie on a share; on a local disk a test costs less
+    // than handing it over.
+    QString server;
+    qx::ignoreErrors([&] { server = serverFolder(); }, "CVerifyUserFav::startLookAhead");
+    const QString favorites = QFileInfo(fs().hostPath(mTOCPath)).absolutePath();
+    const bool onShare = fs().isRemote(favorites) || (!server.isEmpty() && fs().isRemote(server));
+    if (inFlight == 0)
+        inFlight = onShare ? kTestsInFlightOnShares : 1;
+    // On a share even one test at a time goes to another thread, where a test the share
+    // does not answer can be given up on.
+    if (inFlight <= 1 && !onShare)
         return;
     WalkLookAhead::Resolver resolver;
     resolver.target = [this](const QString& type, const QString& reference) { return targetOf(type, reference); };
     resolver.bookHostPath = [this](const QString& reference) { return fs().hostPath(GetFavBookPath(reference)); };
-    lookAhead_ = std::make_unique<WalkLookAhead>(fs(), inFlight, entries, std::move(resolver), limits());
+    lookAhead_ = std::make_unique<WalkLookAhead>(fs(), inFlight, entries, std::move(resolver), limits(),
+                                                 qx::suite::lookupTimeout());
 }
 
 QString CVerifyUserFav::checkHeading(const Node& heading, const QString& parentPath, Node& links)

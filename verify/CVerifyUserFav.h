@@ -5,6 +5,7 @@
 #include "platform/files/FileSystem.h"
 #include "platform/process/PendingWork.h"
 #include "platform/xml/Xml.h"
+#include "verify/ServerTrial.h"
 #include "verify/WalkPace.h"
 
 #include <QDateTime>
@@ -20,6 +21,7 @@
 #include <stop_token>
 #include <vector>
 
+class LinkFindings;
 class ReportRendering;
 class ReportXmlWriter;
 class WalkLookAhead;
@@ -38,8 +40,12 @@ struct VerifyRegional {
 // favourites and writes the report skeleton, VerifyUserFavorites walks, publishes and asks.
 class CVerifyUserFav {
 public:
-    // errMsg is where error reports leave their text (the library's gErrMsg).
-    CVerifyUserFav(qx::MessageBoxes& boxes, QString& errMsg, VerifyRegional regional = {});
+    // errMsg is where error reports leave their text (the library's gErrMsg). With a
+    // trial, the run verifies against the trial's server and ends after the walk: no
+    // report file, no page, nothing filed; VerifyUserFavorites is true once it walked
+    // every favourite, and findings() tells what it found.
+    CVerifyUserFav(qx::MessageBoxes& boxes, QString& errMsg, VerifyRegional regional = {},
+                   std::optional<ServerTrial> trial = std::nullopt);
     ~CVerifyUserFav();
     CVerifyUserFav(const CVerifyUserFav&) = delete;
     CVerifyUserFav& operator=(const CVerifyUserFav&) = delete;
@@ -93,6 +99,9 @@ public:
     const QString& reportFileName() const { return mReportFileName; }
     const QString& reportTarget() const { return mReportTarget; }
     qint16 badLinkCount() const { return mBadLinkCount; }
+    // What the walk found, link by link; complete() once it went through every favourite
+    // (also when no report was filed). Null before a walk.
+    std::shared_ptr<const LinkFindings> findings() const { return findings_; }
     bool hasTocDocument() const { return mTOCDoc != nullptr; }
     // The report document is there from construction until its page is rendered.
     bool hasReportDocument() const { return mReportDoc != nullptr; }
@@ -171,6 +180,8 @@ private:
     QString checkHeading(const qx::xml::Node& heading, const QString& parentPath, qx::xml::Node& links);
     // The report's HTML path: the XML path with its extension ".xml" made ".html".
     QString htmlPath() const;
+    // The server folder the run verifies against: the trial's, else the current one.
+    QString serverFolder() const;
     // The file-system object of this run (drive names mapped through the suite's table).
     const qx::FileSystem& fs();
     // How much of a file this run reads (the suite's limits, read once).
@@ -183,6 +194,7 @@ private:
     qx::MessageBoxes& boxes_;
     QString& errMsg_;
     VerifyRegional regional_;
+    std::optional<ServerTrial> trial_;
     std::optional<qx::FileSystem> fs_;
     std::optional<qx::ReadLimits> limits_;
     std::vector<LinkObserver*> linkObservers_;
@@ -194,6 +206,8 @@ private:
     } walkBook_;
     WalkPace pace_;
     bool walkCancelled_ = false;  // by StillWalking, within an entry
+
+    std::shared_ptr<LinkFindings> findings_;  // of the walk
 
     QString mTOCPath;
     QString mReportXmlPath;

@@ -12,8 +12,12 @@
 //       QX_ReportName, QX_UserName, QX_ReportDate, QX_ReportTime,
 //       QX_Date_Migration, QX_Categories
 //     QX_ReportLinks
-//       QX_Link (one per tested target)
+//       QX_Link (one per tested target; a bad one with the attributes verdict, reason,
+//                new and bad_since)
 //         Link_Location, Link_Name, Link_Path, Status
+//     QX_ReportFixed (after a walk: the links bad in the report before and OK now)
+//       QX_FixedLink
+//         Link_Location, Link_Name, Link_Path (as the report before gave them)
 namespace qx::report {
 
 inline const QString kReport = QStringLiteral("QX_VerifyReport");
@@ -35,7 +39,21 @@ inline const QString kName = QStringLiteral("Link_Name");
 inline const QString kPath = QStringLiteral("Link_Path");
 inline const QString kStatus = QStringLiteral("Status");
 
+// On a bad entry: whether the file is missing or its test failed (and why), whether it
+// was OK or absent in the report before, and since when it has been reported bad
+// (yyyy-MM-dd).
+inline const QString kVerdict = QStringLiteral("verdict");
+inline const QString kMissing = QStringLiteral("missing");
+inline const QString kUnchecked = QStringLiteral("unchecked");
+inline const QString kReason = QStringLiteral("reason");
+inline const QString kNew = QStringLiteral("new");
+inline const QString kBadSince = QStringLiteral("bad_since");
+
+inline const QString kFixed = QStringLiteral("QX_ReportFixed");
+inline const QString kFixedLink = QStringLiteral("QX_FixedLink");
+
 // The entries' parent, selected from the document.
 inline const QString kLinksXPath = QLatin1Char('/') + kReport + QLatin1Char('/') + kLinks;
+inline const QString kFixedXPath = QLatin1Char('/') + kReport + QLatin1Char('/') + kFixed;
 
 }  // namespace qx::report

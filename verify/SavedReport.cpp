@@ -37,7 +37,23 @@ QList<SavedReport::Link> SavedReport::links() const
         if (!entry.isElement() || entry.nodeName() != qx::report::kLink)
             continue;
         links.append({childText(entry, qx::report::kLocation), childText(entry, qx::report::kName),
-                      childText(entry, qx::report::kPath), childText(entry, qx::report::kStatus)});
+                      childText(entry, qx::report::kPath), childText(entry, qx::report::kStatus),
+                      entry.attribute(qx::report::kVerdict).value_or(qx::report::kMissing),
+                      entry.attribute(qx::report::kReason).value_or(QString()),
+                      entry.attribute(qx::report::kNew) != QLatin1String("false"),
+                      entry.attribute(qx::report::kBadSince).value_or(QString())});
+    }
+    return links;
+}
+
+QList<SavedReport::Link> SavedReport::fixed() const
+{
+    QList<Link> links;
+    const qx::xml::Node mended = report_.selectSingleNode(qx::report::kFixedXPath);
+    for (const qx::xml::Node& entry : mended.isNull() ? QList<qx::xml::Node>() : mended.childNodes()) {
+        if (entry.isElement() && entry.nodeName() == qx::report::kFixedLink)
+            links.append({childText(entry, qx::report::kLocation), childText(entry, qx::report::kName),
+                          childText(entry, qx::report::kPath), QString()});
     }
     return links;
 }

@@ -18,6 +18,13 @@ public:
         QString name;
         QString path;
         QString status;
+        // A bad link's attributes: its verdict ("missing" when the report names none),
+        // the reason of an unchecked one, whether it is new since the last report and
+        // since when it is bad (empty when not known).
+        QString verdict;
+        QString reason;
+        bool isNew = true;
+        QString badSince;
     };
 
     // False when the file cannot be read: missing, larger than the limits, malformed.
@@ -27,6 +34,8 @@ public:
     bool holdsEntries() const;
     // The entries, in the report's order.
     QList<Link> links() const;
+    // The links bad in the report before and OK in this one (location, name and path).
+    QList<Link> fixed() const;
 
 private:
     qx::xml::Document report_;

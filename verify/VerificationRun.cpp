@@ -1,6 +1,7 @@
 #include "VerificationRun.h"
 
 #include "CVerifyUserFav.h"
+#include "LinkFindings.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -32,7 +33,7 @@ VerificationRun::Outcome VerificationRun::run()
         qx::Reporter(boxes_, errMsg_).report(1022, QStringLiteral("ctlClientTab::cmdVerify _Click"), e);
     };
     qx::reportErrors(releaseAndReport, [&] {
-        engine = std::make_unique<CVerifyUserFav>(boxes_, errMsg_);
+        engine = std::make_unique<CVerifyUserFav>(boxes_, errMsg_, VerifyRegional{}, trial);
         // A stop asked for while the engine was being created (its boxes let events
         // through) is handed over at the first entry, like a click on Cancel verification.
         engine->PercentDone = PercentDone;
@@ -40,9 +41,14 @@ VerificationRun::Outcome VerificationRun::run()
         engine->Waiting = Waiting;
         for (LinkObserver* observer : linkObservers_)
             engine->addLinkObserver(*observer);
-        if (engine->VerifyUserFavorites()) {
+        const bool verified = engine->VerifyUserFavorites();
+        if (verified && trial) {
+            outcome.tried = true;
+        } else if (verified) {
             const CVerifyUserFav::ReportPaths paths = engine->reportPaths();
-            outcome = {true, paths.xml, paths.html, false, {}};
+            outcome.produced = true;
+            outcome.reportXml = paths.xml;
+            outcome.reportHtml = paths.html;
         } else {
             // A run without a report leaves nothing of it behind (the skeleton, a report
             // or page that could not be rendered or filed).
@@ -54,6 +60,8 @@ VerificationRun::Outcome VerificationRun::run()
             if (!terminationShown || terminationShown())
                 boxes_.inform(qx::LoadResString(kTerminatedText), QString());
         }
+        if (const std::shared_ptr<const LinkFindings> findings = engine->findings(); findings && findings->complete())
+            outcome.findings = findings;
         engine.reset();
     });
     return outcome;

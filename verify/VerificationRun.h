@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerTrial.h"
 #include "platform/MessageBoxes.h"
 #include "platform/process/PendingWork.h"
 
@@ -7,8 +8,11 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
+class LinkFindings;
 class LinkObserver;
 
 // The Verify button's sequence, the one the panel and `qx-admin verify` both run: one
@@ -20,6 +24,7 @@ public:
     // What a run leaves its caller.
     struct Outcome {
         bool produced = false;  // the report was saved, rendered, filed and offered
+        bool tried = false;     // a trial walked every favourite (it makes no report)
         QString reportXml;      // where the report's files lie on this machine; empty
         QString reportHtml;     // unless it was produced
         bool failed = false;    // the sequence itself failed and said so (1022)
@@ -27,6 +32,9 @@ public:
         // but those that replaced an earlier report's of the same name or could not be
         // removed.
         QStringList unfiledFiles;
+        // What the walk found, when it went through every favourite: also after a run
+        // whose page could not be made or filed. Null otherwise.
+        std::shared_ptr<const LinkFindings> findings;
     };
 
     // errMsg is where error reports leave their text (the library's gErrMsg).
@@ -47,6 +55,8 @@ public:
     // Hands each link the run's walk tests to the observer too (LinkObserver.h), which
     // must outlive the run.
     void addLinkObserver(LinkObserver& observer) { linkObservers_.push_back(&observer); }
+    // Set: the run tries this server instead of the current one and files nothing.
+    std::optional<ServerTrial> trial;
 
     Outcome run();
 

@@ -27,8 +27,8 @@ QString needAttribute(const Node& element, const QString& name)
 }  // namespace
 
 WalkLookAhead::WalkLookAhead(const qx::FileSystem& files, int inFlight, const QList<Node>& entries, Resolver resolver,
-                             const qx::ReadLimits& limits)
-    : tests_(std::make_unique<qx::FileLookAhead>(files, inFlight)),
+                             const qx::ReadLimits& limits, std::chrono::milliseconds timeout)
+    : tests_(std::make_unique<qx::FileLookAhead>(files, inFlight, timeout)),
       entries_(&entries),
       resolver_(std::move(resolver)),
       limits_(limits)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -35,10 +36,11 @@ public:
         std::function<QString(const QString& reference)> bookHostPath;
     };
 
-    // inFlight tests at most at once over `files`; the entries are the favourites' books,
-    // in the walk's order, and must outlive finish().
+    // inFlight tests at most at once over `files`, each given up after `timeout` (the
+    // answer then says ETIMEDOUT); the entries are the favourites' books, in the walk's
+    // order, and must outlive finish().
     WalkLookAhead(const qx::FileSystem& files, int inFlight, const QList<qx::xml::Node>& entries, Resolver resolver,
-                  const qx::ReadLimits& limits);
+                  const qx::ReadLimits& limits, std::chrono::milliseconds timeout);
     ~WalkLookAhead();
     WalkLookAhead(const WalkLookAhead&) = delete;
     WalkLookAhead& operator=(const WalkLookAhead&) = delete;

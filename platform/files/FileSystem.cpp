@@ -122,19 +122,24 @@ fs::path toFs(const QString& hostPath)
 }
 
 // The kind of entry at the host path, links followed; 0 when there is none, and then
-// whether nothing is there by that name (rather than something refused).
+// why (the errno of the look).
 // One stat() of the path's bytes: asked for every target of a verification, where
 // building a std::filesystem::path (which splits the path into its components) cost a
 // quarter as much as the test itself.
-mode_t typeAt(const QString& hostPath, bool* missing = nullptr)
+mode_t typeAt(const QString& hostPath, int* error = nullptr)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(hostPath).constData(), &st) != 0) {
-        if (missing)
-            *missing = errno == ENOENT || errno == ENOTDIR;
+        if (error)
+            *error = errno;
         return 0;
     }
     return st.st_mode & S_IFMT;
+}
+
+bool isAbsence(int error)
+{
+    return error == ENOENT || error == ENOTDIR;
 }
 
 QString parentOf(const QString& hostPath)
@@ -155,9 +160,9 @@ QString parentOf(const QString& hostPath)
 
 bool nothingAt(const QString& hostPath)
 {
-    bool missing = false;
-    typeAt(hostPath, &missing);
-    return missing;
+    int error = 0;
+    typeAt(hostPath, &error);
+    return isAbsence(error);
 }
 
 FileSystem::FileSystem(DriveTable drives, qint64 readLimit)
@@ -220,17 +225,19 @@ FileSystem::Entry FileSystem::find(const QString& path, bool fromListings) const
         entry.isFolder = known->type == S_IFDIR;
         return entry;
     }
-    bool missing = false;
-    mode_t type = path.isEmpty() ? 0 : typeAt(entry.hostPath, &missing);
+    int error = 0;
+    mode_t type = path.isEmpty() ? 0 : typeAt(entry.hostPath, &error);
     // The exact name costs nothing more; only a name that is missing, not one that is
     // refused, is looked for in another case.
-    if (missing) {
+    if (isAbsence(error)) {
         const QString found = listings_->resolve(entry.hostPath);
         if (found != entry.hostPath) {
             entry.hostPath = found;
-            type = typeAt(found);
+            error = 0;
+            type = typeAt(found, &error);
         }
     }
+    entry.error = error;
     entry.shownPath = entry.hostPath;
     entry.isFile = type == S_IFREG;
     entry.isFolder = type == S_IFDIR;

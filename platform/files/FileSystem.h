@@ -44,6 +44,10 @@ public:
         QString shownPath;
         bool isFile = false;
         bool isFolder = false;
+        // Why the look found nothing, as the system said it (an errno value; ETIMEDOUT
+        // for a share that did not answer in time): 0 when the look answered, or when a
+        // listing held answered for it. LookupVerdict tells absence from a failed test.
+        int error = 0;
     };
     Entry find(const QString& path) const;
     // The same, answered without a look at the disk where this object holds a listing of
@@ -81,9 +85,10 @@ public:
 
     const DriveTable& drives() const { return drives_; }
 
-private:
-    // The path in this machine's terms, names as written.
+    // The path in this machine's terms, names as written, without a look at the disk.
     QString mapped(const QString& path) const;
+
+private:
     Entry find(const QString& path, bool fromListings) const;
 
     DriveTable drives_;

@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSysInfo>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -52,12 +53,14 @@ ReportEntries readReport(const QString& path)
     QXmlStreamReader xml(&file);
     ReportEntries entries;
     QMap<QString, QString> link;
+    QXmlStreamAttributes attributes;
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("QX_UserName")) {
             entries.userName = xml.readElementText();
         } else if (xml.isStartElement() && xml.name() == QLatin1String("QX_Link")) {
             link.clear();
+            attributes = xml.attributes();
         } else if (xml.isStartElement() && xml.name() != QLatin1String("QX_Link")) {
             const QString name = xml.name().toString();
             if (name.startsWith(QLatin1String("Link_")) || name == QLatin1String("Status"))
@@ -66,11 +69,18 @@ ReportEntries readReport(const QString& path)
             ++entries.targets;
             if (link.value(QStringLiteral("Status")) == QLatin1String("OK"))
                 ++entries.ok;
-            else if (link.value(QStringLiteral("Status")) == QLatin1String("Bad"))
-                entries.bad.append(
-                    QJsonObject{{QStringLiteral("location"), link.value(QStringLiteral("Link_Location"))},
-                                {QStringLiteral("name"), link.value(QStringLiteral("Link_Name"))},
-                                {QStringLiteral("path"), link.value(QStringLiteral("Link_Path"))}});
+            else if (link.value(QStringLiteral("Status")) == QLatin1String("Bad")) {
+                QJsonObject bad{
+                    {QStringLiteral("location"), link.value(QStringLiteral("Link_Location"))},
+                    {QStringLiteral("name"), link.value(QStringLiteral("Link_Name"))},
+                    {QStringLiteral("path"), link.value(QStringLiteral("Link_Path"))},
+                    {QStringLiteral("verdict"), attributes.value(QLatin1String("verdict")).toString()},
+                    {QStringLiteral("new"), attributes.value(QLatin1String("new")) == QLatin1String("true")},
+                    {QStringLiteral("bad_since"), attributes.value(QLatin1String("bad_since")).toString()}};
+                if (attributes.hasAttribute(QLatin1String("reason")))
+                    bad[QStringLiteral("reason")] = attributes.value(QLatin1String("reason")).toString();
+                entries.bad.append(bad);
+            }
         }
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
@@ -167,6 +177,7 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         QString outcome;
         QStringList boxTexts;           // "{sheet}": the style sheet's path
         QStringList unfiledExtensions;  // the report files left, in the report folder
+        bool walked = false;            // the walk went through every favourite
     };
     const QString sheet = QStringLiteral("server/Docs/_Global Information/UserFav/QX_VerifyReport.xsl");
     QTimer signalSoon;
@@ -194,10 +205,19 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
          QStringLiteral("cancelled"),
          {QStringLiteral("Verification process cancelled."), QStringLiteral("Verification Terminated.")},
          {}},
+        // The page could not be made: what the walk found is still told.
         {"no style sheet",
          [&](const SampleSuite& s) { QFile::remove(s.file(sheet)); },
          QStringLiteral("terminated"),
          {QStringLiteral("Error in transforming report Xml to HTML -2147220483: Could not open the file.:: {sheet}"),
+          QStringLiteral("Verification Terminated.")},
+         {},
+         true},
+        {"a server that cannot be reached",
+         [&](const SampleSuite& s) { QDir(s.file(QStringLiteral("server"))).removeRecursively(); },
+         QStringLiteral("terminated"),
+         {QStringLiteral("The server folder cannot be reached, so no favourite was verified:\r\n\r\n{server}\r\n\r\n"
+                         "No such file or directory"),
           QStringLiteral("Verification Terminated.")},
          {}},
     };
@@ -215,13 +235,30 @@ TEST_F(JsonSummaryTest, RunsWithoutAReportSayHowTheyEndedWithTheTextOutputsExitC
         const QJsonObject summary = parseSummary(console.out());
         EXPECT_EQ(summary.value(QLatin1String("outcome")).toString(), c.outcome);
         EXPECT_TRUE(summary.value(QLatin1String("report")).isNull());
-        EXPECT_EQ(summary.value(QLatin1String("targets")).toInt(-1), 0);
-        EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), 0);
-        EXPECT_EQ(summary.value(QLatin1String("bad_links")).toArray(), QJsonArray());
+        if (c.walked) {
+            // The sample favourites as walked: thirteen targets, four of them bad.
+            EXPECT_EQ(summary.value(QLatin1String("targets")).toInt(-1), 13);
+            EXPECT_EQ(summary.value(QLatin1String("ok")).toInt(-1), 9);
+            EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), 4);
+            const QJsonArray bad = summary.value(QLatin1String("bad_links")).toArray();
+            ASSERT_EQ(bad.size(), 4);
+            EXPECT_EQ(bad.at(0)[QLatin1String("verdict")].toString(), QStringLiteral("missing"));
+            EXPECT_TRUE(bad.at(0)[QLatin1String("new")].toBool());
+        } else {
+            EXPECT_EQ(summary.value(QLatin1String("targets")).toInt(-1), 0);
+            EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), 0);
+            EXPECT_EQ(summary.value(QLatin1String("bad_links")).toArray(), QJsonArray());
+        }
         QStringList texts;
         for (const QJsonValue& box : summary.value(QLatin1String("boxes")).toArray())
             texts << box[QLatin1String("text")].toString();
-        EXPECT_EQ(texts, QStringList(c.boxTexts).replaceInStrings(QStringLiteral("{sheet}"), suite.file(sheet)));
+        EXPECT_EQ(texts,
+                  QStringList(c.boxTexts)
+                      .replaceInStrings(QStringLiteral("{sheet}"), suite.file(sheet))
+                      .replaceInStrings(QStringLiteral("{server}"),
+                                        QSettings(suite.ini(), QSettings::IniFormat)
+                                            .value(QStringLiteral("ServerSettings/CurrentServer"))
+                                            .toString()));
         // What the run left on disk without filing it is named, and is all there is.
         QStringList unfiled;
         for (const QJsonValue& path : summary.value(QLatin1String("unfiled_files")).toArray()) {

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 namespace qx {
 namespace {
 
@@ -48,6 +54,57 @@ TEST(FileLookAhead, StopsWithWorkQueued)
     FileLookAhead ahead(FileSystem(), 2);
     for (int i = 0; i < 2000; ++i)
         ahead.queue(dir.file(QStringLiteral("p%1").arg(i)));
+}
+
+// A share that answers some names and never others: the tests it leaves unanswered are
+// given up after the timeout, the others answer as ever, and the end does not wait for
+// the share either.
+TEST(FileLookAhead, ATestTheShareDoesNotAnswerIsGivenUpAfterTheTimeout)
+{
+    // Released only after the object is gone, as a share that comes back much later.
+    struct Share {
+        std::mutex mutex;
+        std::condition_variable back;
+        bool answering = false;
+    };
+    const auto share = std::make_shared<Share>();
+    const auto look = [share](const QString& path) {
+        if (path.contains(QLatin1String("hangs"))) {
+            std::unique_lock lock(share->mutex);
+            share->back.wait(lock, [&] { return share->answering; });
+        }
+        FileSystem::Entry entry;
+        entry.hostPath = entry.shownPath = path;
+        entry.isFile = true;
+        return entry;
+    };
+    const auto timeout = std::chrono::milliseconds(200);
+    QStringList paths;
+    for (int i = 0; i < 40; ++i)
+        paths << (i % 4 == 1 ? QStringLiteral("/share/hangs%1.htm") : QStringLiteral("/share/page%1.htm")).arg(i);
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        // Two threads: ten names that hang would hold both for good without a stand-in.
+        FileLookAhead ahead(look, 2, timeout);
+        for (const QString& path : paths)
+            ahead.queue(path);
+        for (const QString& path : paths) {
+            const std::optional<FileSystem::Entry> entry = ahead.take(path);
+            ASSERT_TRUE(entry.has_value());
+            const bool hangs = path.contains(QLatin1String("hangs"));
+            EXPECT_EQ(entry->isFile, !hangs) << path.toStdString();
+            EXPECT_EQ(entry->error, hangs ? ETIMEDOUT : 0) << path.toStdString();
+            EXPECT_EQ(entry->shownPath, path);
+        }
+    }
+    // Each name that hangs costs one timeout at most, not one for each name behind it.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, timeout * 10 + std::chrono::seconds(2));
+    {
+        const std::lock_guard lock(share->mutex);
+        share->answering = true;
+    }
+    share->back.notify_all();
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
   <xsl:variable name="links" select="/QX_VerifyReport/QX_ReportLinks/QX_Link"/>
   <xsl:variable name="bad" select="$links[Status = 'Bad']"/>
   <xsl:variable name="okCount" select="count($links[Status = 'OK'])"/>
+  <xsl:variable name="mended" select="/QX_VerifyReport/QX_ReportFixed/QX_FixedLink"/>
 
   <xsl:template match="/">
     <xsl:variable name="h" select="QX_VerifyReport/QX_ReportHeading"/>
@@ -38,6 +39,11 @@
           tr.bad .status { color: #b00020; }
           tr.ok .status { color: #1b6e20; }
           p.none { color: #1b6e20; font-weight: bold; }
+          .verdict { display: block; font-weight: normal; font-size: 9pt; color: #555; white-space: normal; }
+          .verdict.unchecked { color: #8a5a00; }
+          .new { display: inline-block; margin-left: 0.4em; padding: 0 0.3em; font-size: 8pt; color: #fff; background: #b00020; border-radius: 2px; }
+          .since { display: block; font-weight: normal; font-size: 8pt; color: #777; }
+          tr.mended td { background: #e9f5ea; }
         </style>
       </head>
       <body>
@@ -77,6 +83,21 @@
           </xsl:otherwise>
         </xsl:choose>
 
+        <xsl:if test="/QX_VerifyReport/QX_ReportFixed">
+          <h2>Mended since the last report (<xsl:value-of select="count($mended)"/>)</h2>
+          <xsl:choose>
+            <xsl:when test="$mended">
+              <table class="links">
+                <tr><th>Location</th><th>Name</th><th>Path in the last report</th></tr>
+                <xsl:apply-templates select="$mended"/>
+              </table>
+            </xsl:when>
+            <xsl:otherwise>
+              <p>No link that was bad in the last report is OK now.</p>
+            </xsl:otherwise>
+          </xsl:choose>
+        </xsl:if>
+
         <h2>All links (<xsl:value-of select="count($links)"/>)</h2>
         <table class="links">
           <xsl:call-template name="header"/>
@@ -95,7 +116,26 @@
        look the same and cost no more than the plain text. -->
   <xsl:template match="QX_Link[Status = 'Bad']" mode="row">
     <tr class="bad">
-      <td class="status">&#x2717; <xsl:value-of select="Status"/></td>
+      <td class="status">&#x2717; <xsl:value-of select="Status"/>
+        <xsl:if test="@new = 'true'"><span class="new">new</span></xsl:if>
+        <xsl:choose>
+          <xsl:when test="@verdict = 'unchecked'">
+            <span class="verdict unchecked">could not be checked: <xsl:value-of select="@reason"/></span>
+          </xsl:when>
+          <xsl:when test="@verdict = 'missing'"><span class="verdict">file missing</span></xsl:when>
+        </xsl:choose>
+        <xsl:if test="@bad_since and @new != 'true'">
+          <span class="since">bad since <xsl:value-of select="@bad_since"/></span>
+        </xsl:if>
+      </td>
+      <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
+      <td><xsl:value-of select="Link_Name"/></td>
+      <td class="path"><xsl:value-of select="Link_Path"/></td>
+    </tr>
+  </xsl:template>
+
+  <xsl:template match="QX_FixedLink">
+    <tr class="mended">
       <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
       <td><xsl:value-of select="Link_Name"/></td>
       <td class="path"><xsl:value-of select="Link_Path"/></td>

@@ -58,7 +58,8 @@ CVerifyUserFav::ReportPaths CVerifyUserFav::writtenReportFiles()
     return {onDisk(xmlWritten_, paths.xml), onDisk(htmlWritten_, paths.html)};
 }
 
-// Handling: silent; where the favourites cannot be locked nothing is removed.
+// Where the favourites cannot be locked nothing is removed: a file another run filed
+// meanwhile must not go with the ones this run wrote.
 CVerifyUserFav::ReportPaths CVerifyUserFav::discardUnfiledReport()
 {
     if (mTOCPath.isEmpty())

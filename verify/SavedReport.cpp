@@ -51,9 +51,13 @@ QList<SavedReport::Link> SavedReport::fixed() const
     QList<Link> links;
     const qx::xml::Node mended = report_.selectSingleNode(qx::report::kFixedXPath);
     for (const qx::xml::Node& entry : mended.isNull() ? QList<qx::xml::Node>() : mended.childNodes()) {
-        if (entry.isElement() && entry.nodeName() == qx::report::kFixedLink)
-            links.append({childText(entry, qx::report::kLocation), childText(entry, qx::report::kName),
-                          childText(entry, qx::report::kPath), QString()});
+        if (!entry.isElement() || entry.nodeName() != qx::report::kFixedLink)
+            continue;
+        Link link;
+        link.location = childText(entry, qx::report::kLocation);
+        link.name = childText(entry, qx::report::kName);
+        link.path = childText(entry, qx::report::kPath);
+        links.append(link);
     }
     return links;
 }

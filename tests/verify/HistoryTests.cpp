@@ -15,7 +15,7 @@ namespace {
 QStringList badOnDisk(const QString& reportXmlPath)
 {
     qx::xml::Document doc;
-    EXPECT_TRUE(doc.load(QString(reportXmlPath).replace(QLatin1Char(0x5c), QLatin1Char(0x2f))));
+    EXPECT_TRUE(doc.load(QString(reportXmlPath).replace(QLatin1Char(0x5c), QLatin1Char(0x2f)), qx::ReadLimits{}));
     QStringList bad;
     const qx::xml::Node links = doc.selectSingleNode(QStringLiteral("/QX_VerifyReport/QX_ReportLinks"));
     for (const qx::xml::Node& link : links.childNodes()) {
@@ -33,7 +33,7 @@ QStringList badOnDisk(const QString& reportXmlPath)
 QStringList mendedOnDisk(const QString& reportXmlPath)
 {
     qx::xml::Document doc;
-    EXPECT_TRUE(doc.load(QString(reportXmlPath).replace(QLatin1Char(0x5c), QLatin1Char(0x2f))));
+    EXPECT_TRUE(doc.load(QString(reportXmlPath).replace(QLatin1Char(0x5c), QLatin1Char(0x2f)), qx::ReadLimits{}));
     const qx::xml::Node fixed = doc.selectSingleNode(QStringLiteral("/QX_VerifyReport/QX_ReportFixed"));
     EXPECT_FALSE(fixed.isNull());
     QStringList mended;

@@ -13,7 +13,7 @@ namespace {
 QMap<QString, QString> verdictsOnDisk(const QString& reportXmlPath)
 {
     qx::xml::Document doc;
-    EXPECT_TRUE(doc.load(QString(reportXmlPath).replace(QLatin1Char(0x5c), QLatin1Char(0x2f))));
+    EXPECT_TRUE(doc.load(QString(reportXmlPath).replace(QLatin1Char(0x5c), QLatin1Char(0x2f)), qx::ReadLimits{}));
     QMap<QString, QString> verdicts;
     const qx::xml::Node links = doc.selectSingleNode(QStringLiteral("/QX_VerifyReport/QX_ReportLinks"));
     for (const qx::xml::Node& link : links.isNull() ? QList<qx::xml::Node>() : links.childNodes()) {

@@ -30,6 +30,16 @@ QString childText(const xml::Node& entry, const QString& name)
     return child.isNull() ? QString() : child.text();
 }
 
+// A bad link's likely new home, as the report's attributes give it: null when none.
+QJsonValue movedTo(const xml::Node& entry)
+{
+    const std::optional<QString> path = entry.attribute(qx::report::kMovedTo);
+    const std::optional<QString> confidence = entry.attribute(qx::report::kConfidence);
+    if (!path || !confidence)
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("path"), *path}, {QStringLiteral("confidence"), *confidence}};
+}
+
 }  // namespace
 
 BoxAnswer JsonSummary::show(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons)
@@ -88,6 +98,7 @@ QByteArray JsonSummary::toJson(Outcome outcome) const
                 {QStringLiteral("location"), childText(entry, qx::report::kLocation)},
                 {QStringLiteral("name"), childText(entry, qx::report::kName)},
                 {QStringLiteral("path"), childText(entry, qx::report::kPath)},
+                {QStringLiteral("moved_to"), movedTo(entry)},
             });
         }
     }

@@ -3,6 +3,7 @@
 
 #include "ReportRendering.h"
 #include "ReportVocabulary.h"
+#include "moves/MoveFinder.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -227,6 +228,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
 
         walkEntries_ = &entries;
         startLookAhead();
+        startMoveFinder();
         const auto forgetEntries = qScopeGuard([&] {
             walkEntries_ = nullptr;
             preparedBooks_.clear();
@@ -245,6 +247,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
             const QString reference = bookFile.text();
             const QString name = need(entry.childElement(QStringLiteral("Book_Name"))).text();
 
+            walkFile_ = fs().hostPath(mTOCPath);
             if (!type) {
                 walkBook_ = {name, reference};
                 VerifyBookXmlFile(GetFavBookPath(reference), links);
@@ -268,6 +271,9 @@ bool CVerifyUserFav::VerifyUserFavorites()
         }
 
         lookAhead_.reset();
+        findMoves();  // from the listings of the walk, before they are let go
+        if (filesNothing_)
+            return true;
         return publishReport();
     });
     return verified.value_or(false);
@@ -318,6 +324,7 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         if (prepared != preparedBooks_.end())
             preparedBooks_.erase(prepared);
         const Node root = rootOf(book, hostPath);
+        walkFile_ = hostPath;
         const Node bookElement = need(root.childElement(QStringLiteral("Book")));
         const Node bookFile = need(bookElement.childElement(QStringLiteral("Book_File")));
         QString name = need(bookElement.childElement(QStringLiteral("Book_Name"))).text();
@@ -388,6 +395,7 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     link.appendTextElement(qx::report::kName, linkName);
     link.appendTextElement(qx::report::kPath, shownPath);
     link.appendTextElement(qx::report::kStatus, status);
+    noteForMoves(link, target, linkName, location);
     return link;
 }
 
@@ -395,6 +403,8 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
 QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& fileReference)
 {
     QString path;
+    walkType_ = linkType;
+    walkReference_ = fileReference;
     qx::reportErrors(reporter().withText(1012, QStringLiteral("CVerifyUserFav::GetFilepath")),
                      [&] { path = targetOf(linkType, fileReference); });
     return path;

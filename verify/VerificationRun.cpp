@@ -33,9 +33,16 @@ VerificationRun::Outcome VerificationRun::run()
         // through) is handed over at the first entry, like a click on Cancel verification.
         engine->PercentDone = PercentDone;
         engine->Waiting = Waiting;
+        engine->setFilesNothing(filesNothing);
         if (engine->VerifyUserFavorites()) {
             const CVerifyUserFav::ReportPaths paths = engine->reportPaths();
-            outcome = {true, paths.xml, paths.html, false, {}};
+            outcome = {true, paths.xml, paths.html, false, {}, engine->foundMoves()};
+            if (filesNothing) {
+                // The walk was the point: its skeleton goes, nothing stays behind.
+                outcome.reportXml.clear();
+                outcome.reportHtml.clear();
+                engine->discardUnfiledReport();
+            }
         } else {
             // A run without a report leaves nothing of it behind (the skeleton, a report
             // or page that could not be rendered or filed).

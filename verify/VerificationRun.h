@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CVerifyUserFav.h"
 #include "platform/MessageBoxes.h"
 #include "platform/process/PendingWork.h"
 
@@ -7,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // The Verify button's sequence, the one the panel and `qx-admin verify` both run: one
 // engine for one run; "Verification Terminated." when the run produced no report; an
@@ -24,6 +26,8 @@ public:
         // but those that replaced an earlier report's of the same name or could not be
         // removed.
         QStringList unfiledFiles;
+        // The bad links into the server whose page was found elsewhere.
+        std::vector<CVerifyUserFav::FoundMove> moves;
     };
 
     // errMsg is where error reports leave their text (the library's gErrMsg).
@@ -38,6 +42,10 @@ public:
     // Terminated." back (a host that stopped the run on its way out has nobody left to
     // tell). Unset: always shown.
     std::function<bool()> terminationShown;
+
+    // A run that files nothing (a repair's verification): no report saved, rendered,
+    // filed or offered, its skeleton removed; `produced` tells that the walk was done.
+    bool filesNothing = false;
 
     Outcome run();
 

@@ -153,8 +153,10 @@ std::vector<std::optional<Move>> MoveFinder::find()
     for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
         const int folder = index_->folderAt(group.key());
         Mapping mapping;
-        if (folder >= 0)
-            mapping = {folder, true};  // the folder stayed: its pages went below it or were renamed
+        // A folder that stayed kept its pages, or sent them below it; one that is gone, or
+        // left empty, moved with its pages.
+        if (folder >= 0 && !index_->filesIn(folder).empty())
+            mapping = {folder, true};
         else
             mapping = mapFolder(*group);
         for (const qsizetype i : *group) {

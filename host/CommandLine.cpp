@@ -73,6 +73,8 @@ CommandLine::Command commandOf(const QStringList& words, QString& folder, QStrin
     };
     if (first == QLatin1String("verify"))
         return expectCount(1, Command::Verify);
+    if (first == QLatin1String("repair"))
+        return expectCount(1, Command::Repair);
     if (first == QLatin1String("install-type"))
         return expectCount(1, Command::InstallType);
     if (first != QLatin1String("server")) {
@@ -153,7 +155,10 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
     const QCommandLineOption view(QStringLiteral("view"), QString(), QStringLiteral("yes|no"));
     const QCommandLineOption smokeTest(QStringLiteral("smoke-test"), QString());
     const QCommandLineOption json(QStringLiteral("json"), QString());
-    parser.addOptions({help, version, dialogLog, view, smokeTest, json});
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"), QString());
+    const QCommandLineOption low(QStringLiteral("low"), QString());
+    const QCommandLineOption undo(QStringLiteral("undo"), QString());
+    parser.addOptions({help, version, dialogLog, view, smokeTest, json, dryRun, low, undo});
 
     if (!parser.parse(arguments)) {
         line.error_ = parser.errorText();
@@ -192,6 +197,15 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
         else
             line.error_ = QStringLiteral("--json belongs to the verify command");
     }
+    for (const QCommandLineOption* option : {&dryRun, &low, &undo}) {
+        if (parser.isSet(*option) && line.command_ != Command::Repair)
+            line.error_ = QStringLiteral("--%1 belongs to the repair command").arg(option->names().first());
+    }
+    line.dryRun_ = parser.isSet(dryRun);
+    line.low_ = parser.isSet(low);
+    line.undo_ = parser.isSet(undo);
+    if (line.undo_ && (line.dryRun_ || line.low_))
+        line.error_ = QStringLiteral("--undo takes neither --dry-run nor --low");
     if (parser.isSet(smokeTest)) {
         if (line.command_ == Command::Window)
             line.smokeTest_ = true;
@@ -237,7 +251,8 @@ bool CommandLine::isHeadless() const
     case Command::ServerShow:
     case Command::ServerDefault:
     case Command::ServerCd:
-    case Command::ServerUse: return true;
+    case Command::ServerUse:
+    case Command::Repair: return true;
     case Command::Window:
     case Command::Help:
     case Command::Version: break;
@@ -270,6 +285,14 @@ QString CommandLine::usage()
         "  server use FOLDER       store FOLDER (a folder holding qx_selection.xml)\n"
         "                          as the user preferred server\n"
         "                          exit 0 when stored, 1 when refused\n"
+        "  repair [--dry-run] [--low]\n"
+        "                          verify (filing nothing) and point the favourites\n"
+        "                          whose pages moved on the server at their likely new\n"
+        "                          home: high-confidence moves, with --low the low ones\n"
+        "                          too; --dry-run only prints what would change\n"
+        "  repair --undo           put the files of the last repair back\n"
+        "                          exit 0 when repaired (or nothing to repair) or put\n"
+        "                          back, 1 otherwise\n"
         "\n"
         "Options (before or after the command):\n"
         "  --dialog-log FILE       append every message box to FILE as a JSON line\n"

@@ -3,6 +3,7 @@
 #include "AdminWindow.h"
 #include "HeadlessCommands.h"
 #include "JsonSummary.h"
+#include "RepairCommand.h"
 
 #include "control/QtMessageBoxes.h"
 #include "control/ctlClientTab.h"
@@ -52,6 +53,10 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     case Command::ServerDefault: return commands.serverChoose(Choice::SystemDefault);
     case Command::ServerCd: return commands.serverChoose(Choice::Cd);
     case Command::ServerUse: return commands.serverChoose(Choice::UserFolder, line.folder());
+    case Command::Repair: {
+        RepairCommand repair(boxes, console);
+        return line.undo() ? repair.undo() : repair.repair(line.dryRun(), line.low());
+    }
     case Command::Window:
     case Command::Help:
     case Command::Version: break;

@@ -5,6 +5,9 @@
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -38,10 +41,13 @@ VerificationRun::Outcome VerificationRun::run()
             const CVerifyUserFav::ReportPaths paths = engine->reportPaths();
             outcome = {true, paths.xml, paths.html, false, {}, engine->foundMoves()};
             if (filesNothing) {
-                // The walk was the point: its skeleton goes, nothing stays behind.
+                // The walk was the point: its skeleton goes, and the reports folder made
+                // for it when it stands empty, so that nothing stays behind.
                 outcome.reportXml.clear();
                 outcome.reportHtml.clear();
                 engine->discardUnfiledReport();
+                if (!paths.xml.isEmpty())
+                    QDir().rmdir(QFileInfo(paths.xml).absolutePath());
             }
         } else {
             // A run without a report leaves nothing of it behind (the skeleton, a report

@@ -191,7 +191,7 @@ TEST_F(RepairTest, RepairFilesNothingChangesOnlyReferencesAndUndoGivesTheBytesBa
     ASSERT_TRUE(outcome.produced);
     ASSERT_EQ(outcome.moves.size(), 4u);  // three high, the gone FAQ's guess low
     // Filed nothing: no report, no reports book.
-    EXPECT_TRUE(reportFolderFiles().isEmpty()) << reportFolderFiles().join(',').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(fav + QStringLiteral("Verification_Report")));
     EXPECT_EQ(qx::test::TempDir::read(toc), tocBefore);
 
     QStringList skipped;

@@ -538,7 +538,10 @@ void ctlClientTabPrivate::cmdVerify_Click()
     verification.PercentDone = [this](float percent, bool& cancel) { objVerifyFav_PercentDone(percent, cancel); };
     verification.Waiting = [this](qx::PendingWork& work) { objVerifyFav_Waiting(work); };
     verification.terminationShown = [this] { return !quietStop_; };
-    verification.run();
+    lastMoves_.clear();
+    const VerificationRun::Outcome outcome = verification.run();
+    for (const CVerifyUserFav::FoundMove& m : outcome.moves)
+        lastMoves_.append({m.location, m.name, m.oldPath, m.newPath, m.high, m.favoritesFile, m.reference, m.type});
     // Back to idle after an error too: a Verify button left disabled could never be used
     // again for the life of the page.
     ui->cmdVerify->setEnabled(true);
@@ -550,6 +553,11 @@ void ctlClientTabPrivate::cmdVerify_Click()
     quietStop_ = false;
     verifying_ = false;
     emit q->verificationEnded();
+}
+
+const QList<ctlClientTab::MovedFavorite>& ctlClientTab::lastMoves() const
+{
+    return d->lastMoves_;
 }
 
 void ctlClientTab::stopVerification()

@@ -171,6 +171,8 @@ std::vector<std::optional<Move>> MoveFinder::find()
     }
     index_.reset();
     titles_.clear();
+    votes_ = {};
+    votedFor_ = {};
     return moves;
 }
 
@@ -185,7 +187,7 @@ MoveFinder::Mapping MoveFinder::mapFolder(const std::vector<qsizetype>& group)
         if (seen.contains(folded))
             continue;
         seen.insert(folded);
-        const qsizetype holders = static_cast<qsizetype>(index_->named(folded).size());
+        const qsizetype holders = index_->countNamed(folded);
         if (holders > 0)
             names.emplace_back(holders, i);
     }
@@ -198,21 +200,29 @@ MoveFinder::Mapping MoveFinder::mapFolder(const std::vector<qsizetype>& group)
     if (weighed == 0)
         weighed = std::min<qsizetype>(kNamesWeighed, static_cast<qsizetype>(names.size()));
 
-    QHash<int, int> votes;
+    // Votes counted in an array over the folders, reset through the folders touched.
+    votes_.resize(index_->folders().size(), 0);
+    votedFor_.resize(index_->folders().size(), -1);
+    std::vector<int> touched;
     for (qsizetype n = 0; n < weighed; ++n) {
-        QSet<int> folders;
-        for (const int file : index_->named(bad_[names[n].second].name))
-            folders.insert(index_->files()[file].folder);
-        for (const int f : folders)
-            ++votes[f];
+        for (const int file : index_->named(bad_[names[n].second].name)) {
+            const int f = index_->files()[file].folder;
+            if (votedFor_[f] == n)
+                continue;  // a name's files in one folder are one vote
+            votedFor_[f] = static_cast<int>(n);
+            if (votes_[f]++ == 0)
+                touched.push_back(f);
+        }
     }
     int most = 0;
-    for (const int v : votes)
-        most = std::max(most, v);
+    for (const int f : touched)
+        most = std::max(most, votes_[f]);
     std::vector<int> top;
-    for (auto v = votes.cbegin(); v != votes.cend(); ++v) {
-        if (v.value() == most)
-            top.push_back(v.key());
+    for (const int f : touched) {
+        if (votes_[f] == most)
+            top.push_back(f);
+        votes_[f] = 0;
+        votedFor_[f] = -1;
     }
     std::sort(top.begin(), top.end());
 
@@ -312,22 +322,26 @@ std::optional<MoveFinder::Candidate> MoveFinder::within(const Bad& bad, int fold
         return std::nullopt;
     };
 
-    // The same name in the folder (renamed or moved as a whole), or with another extension.
+    // The same name in the folder (renamed or moved as a whole), or with another extension,
+    // or in a subfolder: only the folder and what lies below it are looked at.
     std::vector<int> same, otherExtension, below;
-    for (const int file : index_->named(name)) {
-        const int at = index_->files()[file].folder;
-        const int depth = index_->depthBelow(at, folder);
-        if (depth == 0)
-            same.push_back(file);
-        else if (depth > 0 && depth <= kSubfolderDepth)
-            below.push_back(file);
+    std::vector<std::pair<int, int>> folders{{folder, 0}};  // (folder, depth below it)
+    for (std::size_t f = 0; f < folders.size(); ++f) {
+        const auto [at, depth] = folders[f];
+        for (const int file : index_->filesIn(at)) {
+            const QString& folded = index_->files()[file].folded;
+            if (folded == name)
+                (depth == 0 ? same : below).push_back(file);
+            else if (depth == 0 && ServerIndex::stemOf(folded) == stem)
+                otherExtension.push_back(file);
+        }
+        if (depth < kSubfolderDepth) {
+            for (const int child : index_->folders()[at].children)
+                folders.emplace_back(child, depth + 1);
+        }
     }
     if (!same.empty())
         return one(same, certain);
-    for (const int file : index_->stemmed(stem)) {
-        if (index_->files()[file].folder == folder)
-            otherExtension.push_back(file);
-    }
     if (!otherExtension.empty())
         return one(otherExtension, certain);
     // Moved into a subfolder: a common name there may be that subfolder's own page.

@@ -93,6 +93,8 @@ private:
     QSet<QString> claimedFolders_;  // relative, folded
     std::unique_ptr<ServerIndex> index_;
     QHash<int, QString> titles_;
+    std::vector<int> votes_;     // by folder, while a group is weighed
+    std::vector<int> votedFor_;  // the last name a folder voted for
 };
 
 }  // namespace qx::moves

@@ -1,5 +1,8 @@
 #include "ServerIndex.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace qx::moves {
 
 namespace {
@@ -11,7 +14,11 @@ bool skipped(const QString& name)
     return name.startsWith(QLatin1Char('.'));
 }
 
-const std::vector<int> kNone;
+QStringView stemView(const QString& folded)
+{
+    const qsizetype dot = folded.lastIndexOf(QLatin1Char('.'));
+    return dot <= 0 ? QStringView(folded) : QStringView(folded).left(dot);
+}
 
 }  // namespace
 
@@ -26,7 +33,7 @@ ServerIndex::ServerIndex(const FileSystem& fs, const QString& serverHostFolder)
     QString root = serverHostFolder;
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    folders_.push_back({root, QString(), -1});
+    folders_.push_back({root, QString(), -1, {}});
     // Breadth first: a folder's files are known before those of its subfolders.
     for (std::size_t next = 0; next < folders_.size(); ++next) {
         const int folder = static_cast<int>(next);
@@ -39,33 +46,57 @@ ServerIndex::ServerIndex(const FileSystem& fs, const QString& serverHostFolder)
             if (skipped(entry.name))
                 continue;
             if (entry.isFolder) {
-                const Folder& parent = folders_[next];
                 const QString folded = entry.name.toCaseFolded();
-                folders_.push_back({parent.path + QLatin1Char('/') + entry.name,
-                                    parent.folded.isEmpty() ? folded : parent.folded + QLatin1Char('/') + folded,
-                                    folder});
+                Folder child{folders_[next].path + QLatin1Char('/') + entry.name,
+                             folders_[next].folded.isEmpty() ? folded
+                                                             : folders_[next].folded + QLatin1Char('/') + folded,
+                             folder,
+                             {}};
+                folders_[next].children.push_back(static_cast<int>(folders_.size()));
+                folders_.push_back(std::move(child));
             } else if (entry.isFile) {
                 const int file = static_cast<int>(files_.size());
-                files_.push_back({folder, entry.name});
+                files_.push_back({folder, entry.name, entry.name.toCaseFolded()});
                 filesByFolder_[next].push_back(file);
-                const QString folded = entry.name.toCaseFolded();
-                byName_[folded].push_back(file);
-                byStem_[stemOf(folded)].push_back(file);
             }
         }
     }
+    byName_.resize(files_.size());
+    std::iota(byName_.begin(), byName_.end(), 0);
+    byStem_ = byName_;
+    std::sort(byName_.begin(), byName_.end(), [&](int a, int b) { return files_[a].folded < files_[b].folded; });
+    std::sort(byStem_.begin(), byStem_.end(),
+              [&](int a, int b) { return stemView(files_[a].folded) < stemView(files_[b].folded); });
 }
 
-const std::vector<int>& ServerIndex::named(const QString& name) const
+std::vector<int> ServerIndex::named(const QString& name) const
 {
-    const auto found = byName_.constFind(name.toCaseFolded());
-    return found == byName_.cend() ? kNone : *found;
+    const QString folded = name.toCaseFolded();
+    const auto range = std::equal_range(byName_.begin(), byName_.end(), -1, [&](int a, int b) {
+        return (a < 0 ? QStringView(folded) : QStringView(files_[a].folded))
+            < (b < 0 ? QStringView(folded) : QStringView(files_[b].folded));
+    });
+    return {range.first, range.second};
 }
 
-const std::vector<int>& ServerIndex::stemmed(const QString& stem) const
+qsizetype ServerIndex::countNamed(const QString& name) const
 {
-    const auto found = byStem_.constFind(stem.toCaseFolded());
-    return found == byStem_.cend() ? kNone : *found;
+    const QString folded = name.toCaseFolded();
+    const auto range = std::equal_range(byName_.begin(), byName_.end(), -1, [&](int a, int b) {
+        return (a < 0 ? QStringView(folded) : QStringView(files_[a].folded))
+            < (b < 0 ? QStringView(folded) : QStringView(files_[b].folded));
+    });
+    return range.second - range.first;
+}
+
+std::vector<int> ServerIndex::stemmed(const QString& stem) const
+{
+    const QString folded = stem.toCaseFolded();
+    const auto range = std::equal_range(byStem_.begin(), byStem_.end(), -1, [&](int a, int b) {
+        return (a < 0 ? QStringView(folded) : stemView(files_[a].folded))
+            < (b < 0 ? QStringView(folded) : stemView(files_[b].folded));
+    });
+    return {range.first, range.second};
 }
 
 bool ServerIndex::isWithin(int folder, int ancestor) const

@@ -21,10 +21,12 @@ public:
         QString path;    // host path
         QString folded;  // relative to the server, case folded, "/" separated; "" for the root
         int parent = -1;
+        std::vector<int> children;
     };
     struct File {
         int folder = 0;
-        QString name;  // as on disk
+        QString name;    // as on disk
+        QString folded;  // case folded
     };
 
     const std::vector<Folder>& folders() const { return folders_; }
@@ -37,8 +39,10 @@ public:
     // The folder at a server-relative path (folded), or -1.
     int folderAt(const QString& folded) const { return folderByPath_.value(folded, -1); }
     // The files of that name, or stem (the name up to its last "."), in any case.
-    const std::vector<int>& named(const QString& name) const;
-    const std::vector<int>& stemmed(const QString& stem) const;
+    std::vector<int> named(const QString& name) const;
+    std::vector<int> stemmed(const QString& stem) const;
+    // How many files have that name, without listing them.
+    qsizetype countNamed(const QString& name) const;
     const std::vector<int>& filesIn(int folder) const { return filesByFolder_[folder]; }
     // Whether `folder` is `ancestor` or lies below it.
     bool isWithin(int folder, int ancestor) const;
@@ -51,8 +55,10 @@ private:
     std::vector<File> files_;
     std::vector<std::vector<int>> filesByFolder_;
     QHash<QString, int> folderByPath_;
-    QHash<QString, std::vector<int>> byName_;
-    QHash<QString, std::vector<int>> byStem_;
+    // File numbers sorted by folded name and by folded stem: a server of a hundred
+    // thousand pages is indexed in two arrays, not in a hash of lists.
+    std::vector<int> byName_;
+    std::vector<int> byStem_;
 };
 
 }  // namespace qx::moves

@@ -25,6 +25,14 @@ QString outcomeName(JsonSummary::Outcome outcome)
     return QStringLiteral("error");
 }
 
+// A bad link's likely new home, as the report's attributes give it: null when none.
+QJsonValue movedTo(const SavedReport::Link& link)
+{
+    if (link.movedTo.isEmpty() || link.confidence.isEmpty())
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("path"), link.movedTo}, {QStringLiteral("confidence"), link.confidence}};
+}
+
 }  // namespace
 
 BoxAnswer JsonSummary::show(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons)
@@ -93,6 +101,7 @@ QJsonObject JsonSummary::toObject(Outcome outcome) const
                 {QStringLiteral("location"), link.location},
                 {QStringLiteral("name"), link.name},
                 {QStringLiteral("path"), link.path},
+                {QStringLiteral("moved_to"), movedTo(link)},
             });
         }
     }

@@ -35,7 +35,8 @@ public:
 
     // The summary on one line, without a line end. Keys: outcome, report ({xml, html} or
     // null), unfiled_files ([path]), targets, ok, bad, bad_links ([{location, name,
-    // path}]), boxes, and finished, host, user, server (RunStamp.h). The counts
+    // path, moved_to}], moved_to null or {path, confidence}), boxes, and finished, host,
+    // user, server (RunStamp.h). The counts
     // are 0 when no report was produced, null when its XML cannot be read back.
     QByteArray toJson(Outcome outcome) const;
     QJsonObject toObject(Outcome outcome) const;

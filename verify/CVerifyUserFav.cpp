@@ -5,6 +5,7 @@
 #include "ReportRendering.h"
 #include "ReportVocabulary.h"
 #include "WalkLookAhead.h"
+#include "moves/MoveFinder.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -229,6 +230,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
         }
 
         startLookAhead(entries);
+        startMoveFinder();
         const auto forgetEntries = qScopeGuard([&] {
             if (lookAhead_)
                 lookAhead_->finish();
@@ -250,6 +252,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
             const QString reference = bookFile.text();
             const QString name = need(entry.childElement(fav::kBookName)).text();
 
+            walkFile_ = fs().hostPath(mTOCPath);
             if (!type) {
                 walkBook_ = {name, reference};
                 VerifyBookXmlFile(GetFavBookPath(reference), links);
@@ -273,6 +276,9 @@ bool CVerifyUserFav::VerifyUserFavorites()
 
         if (lookAhead_)
             lookAhead_->finish();
+        findMoves();  // from the listings of the walk, before they are let go
+        if (filesNothing_)
+            return true;
         return publishReport();
     });
     return verified.value_or(false);
@@ -325,6 +331,7 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         else
             book.load(hostPath, limits());  // a missing or broken file shows up below
         const Node root = rootOf(book, hostPath);
+        walkFile_ = hostPath;
         const Node bookElement = need(root.childElement(fav::kBook));
         const Node bookFile = need(bookElement.childElement(fav::kBookFile));
         QString name = need(bookElement.childElement(fav::kBookName)).text();
@@ -397,6 +404,9 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     link.appendTextElement(qx::report::kName, linkName);
     link.appendTextElement(qx::report::kPath, shownPath);
     link.appendTextElement(qx::report::kStatus, status);
+    // The move finder is fed here and not as an observer: it writes its findings on this
+    // entry of the report after the walk and needs the favourite's file and reference.
+    noteForMoves(link, target, linkName, location);
     if (!linkObservers_.empty()) {
         const TestedLink tested{location, linkName, targetPath, shownPath, target.isFile};
         for (LinkObserver* observer : linkObservers_)
@@ -409,6 +419,8 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
 QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& fileReference)
 {
     QString path;
+    walkType_ = linkType;
+    walkReference_ = fileReference;
     qx::reportErrors(reporter().withText(1012, QStringLiteral("CVerifyUserFav::GetFilepath")),
                      [&] { path = targetOf(linkType, fileReference); });
     return path;

@@ -14,6 +14,7 @@
 //     QX_ReportLinks
 //       QX_Link (one per tested target)
 //         Link_Location, Link_Name, Link_Path, Status
+//         (attributes moved_to and confidence on a bad link whose page was found elsewhere)
 namespace qx::report {
 
 inline const QString kReport = QStringLiteral("QX_VerifyReport");
@@ -34,6 +35,11 @@ inline const QString kLocation = QStringLiteral("Link_Location");
 inline const QString kName = QStringLiteral("Link_Name");
 inline const QString kPath = QStringLiteral("Link_Path");
 inline const QString kStatus = QStringLiteral("Status");
+// A bad link's likely new home: attributes, which a sheet that does not know them ignores,
+// so that the four children and the status texts stay what every sheet relies on. The
+// host path of the file, and "high" or "low".
+inline const QString kMovedTo = QStringLiteral("moved_to");
+inline const QString kConfidence = QStringLiteral("confidence");
 
 // The entries' parent, selected from the document.
 inline const QString kLinksXPath = QLatin1Char('/') + kReport + QLatin1Char('/') + kLinks;

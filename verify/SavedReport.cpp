@@ -37,7 +37,9 @@ QList<SavedReport::Link> SavedReport::links() const
         if (!entry.isElement() || entry.nodeName() != qx::report::kLink)
             continue;
         links.append({childText(entry, qx::report::kLocation), childText(entry, qx::report::kName),
-                      childText(entry, qx::report::kPath), childText(entry, qx::report::kStatus)});
+                      childText(entry, qx::report::kPath), childText(entry, qx::report::kStatus),
+                      entry.attribute(qx::report::kMovedTo).value_or(QString()),
+                      entry.attribute(qx::report::kConfidence).value_or(QString())});
     }
     return links;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CVerifyUserFav.h"
 #include "platform/MessageBoxes.h"
 #include "platform/process/PendingWork.h"
 
@@ -27,6 +28,8 @@ public:
         // but those that replaced an earlier report's of the same name or could not be
         // removed.
         QStringList unfiledFiles;
+        // The bad links into the server whose page was found elsewhere.
+        std::vector<CVerifyUserFav::FoundMove> moves;
     };
 
     // errMsg is where error reports leave their text (the library's gErrMsg).
@@ -47,6 +50,10 @@ public:
     // Hands each link the run's walk tests to the observer too (LinkObserver.h), which
     // must outlive the run.
     void addLinkObserver(LinkObserver& observer) { linkObservers_.push_back(&observer); }
+
+    // A run that files nothing (a repair's verification): no report saved, rendered,
+    // filed or offered, its skeleton removed; `produced` tells that the walk was done.
+    bool filesNothing = false;
 
     Outcome run();
 

@@ -41,7 +41,7 @@ using qx::test::signalWhileReadingFavorites;
 struct ReportEntries {
     int targets = 0;
     int ok = 0;
-    QJsonArray bad;  // {location, name, path} of each "Bad" entry, in order
+    QJsonArray bad;  // {location, name, path, moved_to} of each "Bad" entry, in order
     QString userName;
 };
 
@@ -52,12 +52,19 @@ ReportEntries readReport(const QString& path)
     QXmlStreamReader xml(&file);
     ReportEntries entries;
     QMap<QString, QString> link;
+    QJsonValue movedTo;  // the entry's likely new home, from its attributes
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("QX_UserName")) {
             entries.userName = xml.readElementText();
         } else if (xml.isStartElement() && xml.name() == QLatin1String("QX_Link")) {
             link.clear();
+            const QXmlStreamAttributes attributes = xml.attributes();
+            movedTo = QJsonValue::Null;
+            if (attributes.hasAttribute(QLatin1String("moved_to")))
+                movedTo = QJsonObject{
+                    {QStringLiteral("path"), attributes.value(QLatin1String("moved_to")).toString()},
+                    {QStringLiteral("confidence"), attributes.value(QLatin1String("confidence")).toString()}};
         } else if (xml.isStartElement() && xml.name() != QLatin1String("QX_Link")) {
             const QString name = xml.name().toString();
             if (name.startsWith(QLatin1String("Link_")) || name == QLatin1String("Status"))
@@ -70,7 +77,8 @@ ReportEntries readReport(const QString& path)
                 entries.bad.append(
                     QJsonObject{{QStringLiteral("location"), link.value(QStringLiteral("Link_Location"))},
                                 {QStringLiteral("name"), link.value(QStringLiteral("Link_Name"))},
-                                {QStringLiteral("path"), link.value(QStringLiteral("Link_Path"))}});
+                                {QStringLiteral("path"), link.value(QStringLiteral("Link_Path"))},
+                                {QStringLiteral("moved_to"), movedTo}});
         }
     }
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();

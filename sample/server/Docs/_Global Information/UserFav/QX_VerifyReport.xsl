@@ -38,6 +38,7 @@
           tr.bad .status { color: #b00020; }
           tr.ok .status { color: #1b6e20; }
           p.none { color: #1b6e20; font-weight: bold; }
+          .confidence { font-family: Tahoma, Verdana, sans-serif; color: #555; white-space: nowrap; }
         </style>
       </head>
       <body>
@@ -68,8 +69,8 @@
         <xsl:choose>
           <xsl:when test="$bad">
             <table class="links">
-              <xsl:call-template name="header"/>
-              <xsl:apply-templates select="$bad" mode="row"/>
+              <tr><th>Status</th><th>Location</th><th>Name</th><th>Path</th><th>Likely new home</th></tr>
+              <xsl:apply-templates select="$bad" mode="bad"/>
             </table>
           </xsl:when>
           <xsl:otherwise>
@@ -99,6 +100,23 @@
       <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
       <td><xsl:value-of select="Link_Name"/></td>
       <td class="path"><xsl:value-of select="Link_Path"/></td>
+    </tr>
+  </xsl:template>
+
+  <!-- A bad link with the page's likely new home, found after the walk: the attributes
+       moved_to and confidence, absent where none was found. -->
+  <xsl:template match="QX_Link" mode="bad">
+    <tr class="bad">
+      <td class="status">&#x2717; <xsl:value-of select="Status"/></td>
+      <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
+      <td><xsl:value-of select="Link_Name"/></td>
+      <td class="path"><xsl:value-of select="Link_Path"/></td>
+      <td class="path">
+        <xsl:if test="@moved_to">
+          <xsl:value-of select="@moved_to"/>
+          <span class="confidence"><xsl:text> (</xsl:text><xsl:value-of select="@confidence"/><xsl:text>)</xsl:text></span>
+        </xsl:if>
+      </td>
     </tr>
   </xsl:template>
 

@@ -83,7 +83,7 @@ TEST(XmlFileForm, WindowsTextIsReadAsBrowsersReadItAndEveryFormComesBackByteForB
         test::TempDir dir;
         const QString path = dir.write(QStringLiteral("QX_TOC.xml"), c.bytes);
         Document doc;
-        ASSERT_TRUE(doc.load(path)) << doc.parseError().toStdString();
+        ASSERT_TRUE(doc.load(path, qx::ReadLimits{})) << doc.parseError().toStdString();
         const Node book = doc.selectSingleNode(QStringLiteral("/QX_Master/QX_Books/Book"));
         if (!QByteArray(c.what).contains("8859-15")) {
             EXPECT_EQ(book.childElement(QStringLiteral("Book_Name")).text(), kName);
@@ -106,7 +106,7 @@ TEST(XmlFileForm, WhatARewriteAddsTakesTheFilesFormAndLosesNoCharacter)
     test::TempDir dir;
     const QString path = dir.write(QStringLiteral("QX_TOC.xml"), original);
     Document doc;
-    ASSERT_TRUE(doc.load(path)) << doc.parseError().toStdString();
+    ASSERT_TRUE(doc.load(path, qx::ReadLimits{})) << doc.parseError().toStdString();
     Node book = doc.selectSingleNode(QStringLiteral("/QX_Master/QX_Books/Book"));
     const QString added = QStringLiteral("\u20ac 5 \u2013 \u03c0 \u00e9");
     book.appendTextElement(QStringLiteral("Book_Acro"), added);
@@ -122,7 +122,7 @@ TEST(XmlFileForm, WhatARewriteAddsTakesTheFilesFormAndLosesNoCharacter)
     EXPECT_TRUE(saved.contains("Guide \x96 \x81\x8D\x8F\x90\x9D</Book_Name>")) << saved.toStdString();
 
     Document again;
-    ASSERT_TRUE(again.load(path)) << again.parseError().toStdString();
+    ASSERT_TRUE(again.load(path, qx::ReadLimits{})) << again.parseError().toStdString();
     const Node reread = again.selectSingleNode(QStringLiteral("/QX_Master/QX_Books/Book"));
     EXPECT_EQ(reread.childElement(QStringLiteral("Book_Acro")).text(), added);
     EXPECT_EQ(reread.attribute(QStringLiteral("note")), added);
@@ -136,7 +136,7 @@ TEST(XmlFileForm, PlainFilesAreWrittenAsBefore)
     test::TempDir dir;
     const QString path = dir.write(QStringLiteral("a.xml"), "<?xml version=\"1.0\"?>\n<a>\xE2\x80\x93</a>\n");
     Document plain;
-    ASSERT_TRUE(plain.load(path));
+    ASSERT_TRUE(plain.load(path, qx::ReadLimits{}));
     plain.save(path);
     EXPECT_EQ(test::TempDir::read(path),
               QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\xE2\x80\x93</a>\n"));

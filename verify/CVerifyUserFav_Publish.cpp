@@ -58,7 +58,7 @@ CVerifyUserFav::ReportPaths CVerifyUserFav::writtenReportFiles()
     return {onDisk(xmlWritten_, paths.xml), onDisk(htmlWritten_, paths.html)};
 }
 
-// Handling: silent; where the favourites cannot be locked nothing is removed.
+// Where the favourites cannot be locked nothing is removed.
 CVerifyUserFav::ReportPaths CVerifyUserFav::discardUnfiledReport()
 {
     if (mTOCPath.isEmpty())

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -110,6 +111,8 @@ TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
                       "<Book_File type=\"htm\">notes\\caf\xc3\xa9 \"old\".htm</Book_File>"
                       "<Book_Acro>LNK9</Book_Acro></Book></QX_Books>");
     suite.dir().write(QStringLiteral("favorites/QX_TOC.xml"), favorites);
+    // A page moved to another book of the server: the summary names its new home.
+    suite.dir().write(QStringLiteral("server/Docs/notes/upgrade.htm"), "<title>Upgrading</title>");
     const QString log = suite.file(QStringLiteral("boxes.jsonl"));
 
     CapturedConsole console;
@@ -153,6 +156,9 @@ TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
     EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), report.bad.size());
     EXPECT_EQ(summary.value(QLatin1String("bad_links")).toArray(), report.bad);
     EXPECT_TRUE(QJsonDocument(report.bad).toJson().contains("Caf\xc3\xa9 \\\"notes\\\""));
+    const auto moved = std::count_if(report.bad.begin(), report.bad.end(),
+                                     [](const QJsonValue& bad) { return bad[QLatin1String("moved_to")].isObject(); });
+    EXPECT_EQ(moved, 2) << QJsonDocument(report.bad).toJson().toStdString();
 
     // The boxes are the run's own, as the dialog log has them; the summary question
     // counted the same bad links.

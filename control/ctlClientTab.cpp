@@ -551,7 +551,10 @@ void ctlClientTabPrivate::cmdVerify_Click()
     verification.StillWalking = [this](bool& cancel) { objVerifyFav_StillWalking(cancel); };
     verification.Waiting = [this](qx::PendingWork& work) { objVerifyFav_Waiting(work); };
     verification.terminationShown = [this] { return !quietStop_; };
-    verification.run();
+    lastMoves_.clear();
+    const VerificationRun::Outcome outcome = verification.run();
+    for (const CVerifyUserFav::FoundMove& m : outcome.moves)
+        lastMoves_.append({m.location, m.name, m.oldPath, m.newPath, m.high, m.favoritesFile, m.reference, m.type});
     // Back to idle after an error too: a Verify button left disabled could never be used
     // again for the life of the page.
     ui->cmdVerify->setEnabled(true);
@@ -563,6 +566,11 @@ void ctlClientTabPrivate::cmdVerify_Click()
     quietStop_ = false;
     verifying_ = false;
     emit q->verificationEnded();
+}
+
+const QList<ctlClientTab::MovedFavorite>& ctlClientTab::lastMoves() const
+{
+    return d->lastMoves_;
 }
 
 void ctlClientTab::stopVerification()

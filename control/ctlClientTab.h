@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/MessageBoxes.h"
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
@@ -76,6 +77,23 @@ public:
     // them; while its report is being made, it stops at once and files nothing.
     // verificationEnded() follows once the run has stopped.
     void stopVerification();
+
+    // A bad link of the last verification whose page the run found elsewhere on the
+    // server: where it stands and its name, the old and new target (paths on this
+    // machine), whether the move is certain, and the favourite it came from (its file,
+    // reference as written and link type). For a host that offers to repair them.
+    struct MovedFavorite {
+        QString location;
+        QString name;
+        QString oldPath;
+        QString newPath;
+        bool high = false;
+        QString favoritesFile;
+        QString reference;
+        QString type;
+    };
+    // The moves of the last verification that produced its report; empty after any other.
+    const QList<MovedFavorite>& lastMoves() const;
 
 signals:
     // The choice shown on the tab changed and is not stored yet.

@@ -89,6 +89,7 @@ public:
     bool bCancelVerif = false;
     std::optional<qx::Error> displayError_;
     bool verifying_ = false;
+    QList<ctlClientTab::MovedFavorite> lastMoves_;
     bool quietStop_ = false;  // the host stops the run: the panel shows no more boxes
     // What the run is waiting for after its walk, while it waits: a stop reaches it at once.
     QPointer<qx::PendingWork> waitingFor_;

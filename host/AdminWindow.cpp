@@ -1,10 +1,13 @@
 #include "AdminWindow.h"
 
 #include "DisplayFailure.h"
+#include "MoveReviewDialog.h"
 
 #include "control/ctlClientTab.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
+#include "suite/SuiteFactory.h"
+#include "verify/repair/FavoritesRepair.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -73,8 +76,12 @@ AdminWindow::AdminWindow(MessageBoxes& boxes, QWidget* parent) : QWidget(parent)
     connect(clientTab_, &ctlClientTab::OnServerChange, this, &AdminWindow::onServerChange);
     connect(clientTab_, &ctlClientTab::choiceShown, this, &AdminWindow::onChoiceShown);
     connect(clientTab_, &ctlClientTab::verificationEnded, this, [this] {
-        if (!closeAfterRun_)
+        if (!closeAfterRun_) {
+            // Once the Verify button's handler has returned and the panel is idle.
+            if (!clientTab_->lastMoves().isEmpty())
+                QTimer::singleShot(0, this, &AdminWindow::offerRepair);
             return;
+        }
         closeAfterRun_ = false;
         close();
     });
@@ -268,6 +275,37 @@ void AdminWindow::terminate()
     }
     if (!closeTopModal())
         close();
+}
+
+// A repair that fails changes no file, so the box says that nothing was repaired.
+void AdminWindow::offerRepair()
+{
+    if (!isVisible() || clientTab_->verificationRunning())
+        return;
+    MoveReviewDialog dialog(clientTab_->lastMoves(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    std::vector<CVerifyUserFav::FoundMove> chosen;
+    for (const ctlClientTab::MovedFavorite& m : dialog.chosen())
+        chosen.push_back({m.location, m.name, m.oldPath, m.newPath, m.high, m.favoritesFile, m.reference, m.type});
+    QStringList skipped;
+    const auto planned = repair::FavoritesRepair::plan(chosen, true, skipped);
+    reportErrors(
+        [&](const Error& e) {
+            boxes_.inform(QStringLiteral("Nothing was repaired: %1").arg(e.description()), kWindowTitle,
+                          BoxIcon::Exclamation);
+        },
+        [&] {
+            const FileSystem fs = suite::createFileSystem();
+            QString folder = fs.hostPath(suite::createFavoritesFolder()->Location());
+            while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+                folder.chop(1);
+            const auto made = repair::FavoritesRepair(folder).apply(planned, false);
+            QString text = QStringLiteral("%1 favorite(s) repaired.").arg(made.size());
+            if (!skipped.isEmpty())
+                text += QStringLiteral("\nNot repaired:\n") + skipped.join(QLatin1Char('\n'));
+            boxes_.inform(text, kWindowTitle);
+        });
 }
 
 }  // namespace qx::host

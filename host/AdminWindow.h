@@ -66,6 +66,8 @@ private:
     void onServerChange();
     void onChoiceShown();
     void onOk();
+    // After a verification that found moved pages: the review dialog, then the repair.
+    void offerRepair();
     // The tab shows the choice that is stored, or one that Server_Change would not store:
     // Apply has nothing to do.
     bool nothingToApply() const;

@@ -78,6 +78,8 @@ CommandLine::Command commandOf(const QStringList& words, QString& folder, QStrin
     };
     if (first == QLatin1String("verify"))
         return expectCount(1, Command::Verify);
+    if (first == QLatin1String("repair"))
+        return expectCount(1, Command::Repair);
     if (first == QLatin1String("install-type"))
         return expectCount(1, Command::InstallType);
     if (first == QLatin1String("fleet-report")) {
@@ -171,7 +173,11 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
     const QCommandLineOption junit(QStringLiteral("junit"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption staleDays(QStringLiteral("stale-days"), QString(), QStringLiteral("N"));
     const QCommandLineOption server(QStringLiteral("server"), QString(), QStringLiteral("FOLDER"));
-    parser.addOptions({help, version, dialogLog, view, smokeTest, json, metrics, html, junit, staleDays, server});
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"), QString());
+    const QCommandLineOption low(QStringLiteral("low"), QString());
+    const QCommandLineOption undo(QStringLiteral("undo"), QString());
+    parser.addOptions(
+        {help, version, dialogLog, view, smokeTest, json, metrics, html, junit, staleDays, server, dryRun, low, undo});
 
     if (!parser.parse(arguments)) {
         line.error_ = parser.errorText();
@@ -251,6 +257,15 @@ CommandLine CommandLine::parse(const QStringList& allArguments)
         else
             line.trialServer_ = parser.value(server);
     }
+    for (const QCommandLineOption* option : {&dryRun, &low, &undo}) {
+        if (parser.isSet(*option) && line.command_ != Command::Repair)
+            line.error_ = QStringLiteral("--%1 belongs to the repair command").arg(option->names().first());
+    }
+    line.dryRun_ = parser.isSet(dryRun);
+    line.low_ = parser.isSet(low);
+    line.undo_ = parser.isSet(undo);
+    if (line.undo_ && (line.dryRun_ || line.low_))
+        line.error_ = QStringLiteral("--undo takes neither --dry-run nor --low");
     if (parser.isSet(smokeTest)) {
         if (line.command_ == Command::Window)
             line.smokeTest_ = true;
@@ -297,7 +312,8 @@ bool CommandLine::isHeadless() const
     case Command::ServerDefault:
     case Command::ServerCd:
     case Command::ServerUse:
-    case Command::FleetReport: return true;
+    case Command::FleetReport:
+    case Command::Repair: return true;
     case Command::Window:
     case Command::Help:
     case Command::Version: break;
@@ -344,6 +360,14 @@ QString CommandLine::usage()
         "                          clients; --json prints it as JSON, --html writes a\n"
         "                          page, --junit a JUnit XML file (a test per client)\n"
         "                          exit 0 when made, 1 when FOLDER or a FILE failed\n"
+        "  repair [--dry-run] [--low]\n"
+        "                          verify (filing nothing) and point the favourites\n"
+        "                          whose pages moved on the server at their likely new\n"
+        "                          home: high-confidence moves, with --low the low ones\n"
+        "                          too; --dry-run only prints what would change\n"
+        "  repair --undo           put the files of the last repair back\n"
+        "                          exit 0 when repaired (or nothing to repair) or put\n"
+        "                          back, 1 otherwise\n"
         "\n"
         "Options (before or after the command):\n"
         "  --dialog-log FILE       append every message box to FILE as a JSON line\n"

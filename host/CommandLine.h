@@ -22,6 +22,7 @@ public:
         ServerCd,       // server cd
         ServerUse,      // server use FOLDER
         FleetReport,    // fleet-report FOLDER [--json] [--html FILE] [--junit FILE] [--stale-days N]
+        Repair,         // repair [--dry-run] [--low] | repair --undo
     };
 
     // arguments[0] is the program, as in argv. A line that is not understood gives a
@@ -46,6 +47,9 @@ public:
     const QString& trialServer() const { return trialServer_; }  // verify --server FOLDER
     const QString& dialogLog() const { return dialogLog_; }      // empty: no log
     bool smokeTest() const { return smokeTest_; }                // window: close once shown
+    bool dryRun() const { return dryRun_; }                      // repair --dry-run
+    bool low() const { return low_; }                            // repair --low
+    bool undo() const { return undo_; }                          // repair --undo
 
     // Qt's own options as given, each with its value, in their order: what QApplication
     // is to see after the program's name.
@@ -72,6 +76,9 @@ private:
     QString trialServer_;
     QString dialogLog_;
     bool smokeTest_ = false;
+    bool dryRun_ = false;
+    bool low_ = false;
+    bool undo_ = false;
     // One Qt option each: its name without dashes, and the arguments it was given as
     // ("-style" "Fusion", or "--style=Fusion" alone).
     struct QtOption {

@@ -45,6 +45,14 @@ QJsonObject badLinkJson(const QString& location, const QString& name, const QStr
     return link;
 }
 
+// A bad link's likely new home, as the report's attributes give it: null when none.
+QJsonValue movedTo(const SavedReport::Link& link)
+{
+    if (link.movedTo.isEmpty() || link.confidence.isEmpty())
+        return QJsonValue::Null;
+    return QJsonObject{{QStringLiteral("path"), link.movedTo}, {QStringLiteral("confidence"), link.confidence}};
+}
+
 }  // namespace
 
 BoxAnswer JsonSummary::show(const QString& text, const QString& title, BoxIcon icon, BoxButtons buttons)
@@ -94,9 +102,11 @@ QJsonObject JsonSummary::toObject(Outcome outcome) const
             QJsonArray badLinks;
             for (const LinkFindings::BadLink& link : findings_->badLinks()) {
                 const bool unchecked = link.verdict == LookupVerdict::Kind::Unchecked;
-                badLinks.append(badLinkJson(link.location, link.name, link.path,
-                                            unchecked ? qx::report::kUnchecked : qx::report::kMissing, link.reason,
-                                            link.isNew, link.badSince));
+                QJsonObject entry = badLinkJson(link.location, link.name, link.path,
+                                                unchecked ? qx::report::kUnchecked : qx::report::kMissing, link.reason,
+                                                link.isNew, link.badSince);
+                entry[QStringLiteral("moved_to")] = QJsonValue::Null;  // moves are looked for in a report
+                badLinks.append(entry);
             }
             QJsonArray fixed;
             for (const LinkFindings::Link& link : findings_->fixed())
@@ -130,8 +140,10 @@ QJsonObject JsonSummary::toObject(Outcome outcome) const
         if (link.status == ok) {
             ++okCount;
         } else if (link.status == bad) {
-            badLinks.append(
-                badLinkJson(link.location, link.name, link.path, link.verdict, link.reason, link.isNew, link.badSince));
+            QJsonObject entry =
+                badLinkJson(link.location, link.name, link.path, link.verdict, link.reason, link.isNew, link.badSince);
+            entry[QStringLiteral("moved_to")] = movedTo(link);
+            badLinks.append(entry);
         }
     }
     QJsonArray fixed;

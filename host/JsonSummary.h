@@ -44,10 +44,10 @@ public:
     // The summary on one line, without a line end. Keys: outcome, report ({xml, html} or
     // null), unfiled_files ([path]), targets, ok, bad, bad_links ([{location, name,
     // path, verdict ("missing" or "unchecked"), reason (for an unchecked one), new,
-    // bad_since}]), fixed ([{location, name, path}]: bad in the report before, OK now),
-    // boxes, and finished, host, user, server (RunStamp.h). Without a report the counts
-    // and bad links are the walk's when it went through every favourite, else 0; null when
-    // a report's XML cannot be read back.
+    // bad_since, moved_to (null or {path, confidence})}]), fixed ([{location, name,
+    // path}]: bad in the report before, OK now), boxes, and finished, host, user, server
+    // (RunStamp.h). Without a report the counts and bad links are the walk's when it went
+    // through every favourite, else 0; null when a report's XML cannot be read back.
     QByteArray toJson(Outcome outcome) const;
     QJsonObject toObject(Outcome outcome) const;
 

@@ -2,6 +2,7 @@
 
 #include "AdminWindow.h"
 #include "HeadlessCommands.h"
+#include "RepairCommand.h"
 #include "SummarizedVerify.h"
 
 #include "control/QtMessageBoxes.h"
@@ -59,6 +60,10 @@ ExitCode runHeadless(const CommandLine& line, MessageBoxes& boxes, const Console
     case Command::FleetReport:
         return fleet::FleetReportCommand(console).run(
             {line.folder(), line.json(), line.htmlFile(), line.junitFile(), line.staleDays()});
+    case Command::Repair: {
+        RepairCommand repair(boxes, console);
+        return line.undo() ? repair.undo() : repair.repair(line.dryRun(), line.low());
+    }
     case Command::Window:
     case Command::Help:
     case Command::Version: break;

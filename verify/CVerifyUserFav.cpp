@@ -9,6 +9,7 @@
 #include "WalkLookAhead.h"
 #include "history/EarlierReport.h"
 #include "history/ReportComparison.h"
+#include "moves/MoveFinder.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "platform/StringTable.h"
@@ -258,6 +259,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
         EarlierReport earlier(fs(), limits(), *mTOCDoc, GetFavBookPath(QString()), kReportsBookName,
                               qx::LoadResString(2009));
         startLookAhead(entries);
+        startMoveFinder();
         const auto forgetEntries = qScopeGuard([&] {
             if (lookAhead_)
                 lookAhead_->finish();
@@ -279,6 +281,7 @@ bool CVerifyUserFav::VerifyUserFavorites()
             const QString reference = bookFile.text();
             const QString name = need(entry.childElement(fav::kBookName)).text();
 
+            walkFile_ = fs().hostPath(mTOCPath);
             if (!type) {
                 walkBook_ = {name, reference};
                 VerifyBookXmlFile(GetFavBookPath(reference), links);
@@ -302,9 +305,10 @@ bool CVerifyUserFav::VerifyUserFavorites()
 
         if (lookAhead_)
             lookAhead_->finish();
+        findMoves();  // from the listings of the walk, before they are let go
         ReportComparison::compare(*findings_, earlier.take(), regional_.now().date(), *mReportDoc);
         findings_->setComplete();
-        return trial_ || publishReport();
+        return trial_ || filesNothing_ || publishReport();
     });
     return verified.value_or(false);
 }
@@ -356,6 +360,7 @@ void CVerifyUserFav::VerifyBookXmlFile(const QString& bookPath, Node& links)
         else
             book.load(hostPath, limits());  // a missing or broken file shows up below
         const Node root = rootOf(book, hostPath);
+        walkFile_ = hostPath;
         const Node bookElement = need(root.childElement(fav::kBook));
         const Node bookFile = need(bookElement.childElement(fav::kBookFile));
         QString name = need(bookElement.childElement(fav::kBookName)).text();
@@ -431,6 +436,9 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
     link.appendTextElement(qx::report::kStatus, status);
     if (findings_)
         findings_->record(link, location, linkName, shownPath, verdict);
+    // The move finder is fed here and not as an observer: it writes its findings on this
+    // entry of the report after the walk and needs the favourite's file and reference.
+    noteForMoves(link, target, linkName, location);
     if (!linkObservers_.empty()) {
         const TestedLink tested{location, linkName, targetPath, shownPath, target.isFile};
         for (LinkObserver* observer : linkObservers_)
@@ -443,6 +451,8 @@ Node CVerifyUserFav::VerifyandFormLink(const QString& linkName, const QString& t
 QString CVerifyUserFav::GetFilepath(const QString& linkType, const QString& fileReference)
 {
     QString path;
+    walkType_ = linkType;
+    walkReference_ = fileReference;
     qx::reportErrors(reporter().withText(1012, QStringLiteral("CVerifyUserFav::GetFilepath")),
                      [&] { path = targetOf(linkType, fileReference); });
     return path;

@@ -23,6 +23,10 @@
 
 class LinkFindings;
 class ReportRendering;
+namespace qx::moves {
+class MoveFinder;
+struct Move;
+}  // namespace qx::moves
 class ReportXmlWriter;
 class WalkLookAhead;
 class LinkObserver;
@@ -92,6 +96,28 @@ public:
     // Hands each link the walk tests to the observer too (LinkObserver.h), which must
     // outlive the run.
     void addLinkObserver(LinkObserver& observer) { linkObservers_.push_back(&observer); }
+
+    // A run that files nothing: the walk and the search for moved pages, no report saved,
+    // rendered, filed or offered (a repair's verification). VerifyUserFavorites then
+    // returns true once the walk is done; discardUnfiledReport() removes the skeleton.
+    void setFilesNothing(bool filesNothing) { filesNothing_ = filesNothing; }
+    // Whether the run looks for the new homes of bad links into the server (on unless
+    // told; the benchmark compares a run without).
+    void setFindsMoves(bool findsMoves) { findsMoves_ = findsMoves; }
+
+    // A bad link into the server with a likely new home, and the favourite it came from:
+    // the file that holds it (a host path), its reference as written and its link type.
+    struct FoundMove {
+        QString location;
+        QString name;
+        QString oldPath;  // the target as tested, a host path
+        QString newPath;  // a host path
+        bool high = false;
+        QString favoritesFile;
+        QString reference;
+        QString type;
+    };
+    const std::vector<FoundMove>& foundMoves() const { return foundMoves_; }
 
     // Read access to the run's state (the panel, the host and tests).
     const QString& tocPath() const { return mTOCPath; }
@@ -174,6 +200,14 @@ private:
     // that a stopped run leaves no report behind. Returns false, the run's result.
     bool discardReport();
 
+    // Moved pages (CVerifyUserFav_Moves.cpp): the finder made at the walk's start when a
+    // server is in use, each tested target handed to it, its moves written on the report's
+    // entries after the walk.
+    void startMoveFinder();
+    void noteForMoves(qx::xml::Node& link, const qx::FileSystem::Entry& target, const QString& linkName,
+                      const QString& location);
+    void findMoves();
+
     // Reports into the caller's error message (the library's gErrMsg), with the run's boxes.
     qx::Reporter reporter() const { return {boxes_, errMsg_}; }
     // One heading of VerifyLinkHeadings; returns its heading path.
@@ -221,6 +255,20 @@ private:
     std::stop_source stop_;
     QString mReportTarget;
     qint16 mBadLinkCount = 0;
+
+    std::unique_ptr<qx::moves::MoveFinder> moveFinder_;
+    struct PendingMove {
+        qx::xml::Node link;
+        FoundMove move;
+    };
+    std::vector<PendingMove> pendingMoves_;  // by the finder's number of the bad link
+    std::vector<FoundMove> foundMoves_;
+    // The favourite being tested: its file (a host path), link type and reference.
+    QString walkFile_;
+    QString walkType_;
+    QString walkReference_;
+    bool filesNothing_ = false;
+    bool findsMoves_ = true;
 
     QString mViewerCommandLine;
     // The files this run wrote, as they were written: what stands at their names later

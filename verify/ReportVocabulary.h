@@ -15,6 +15,7 @@
 //       QX_Link (one per tested target; a bad one with the attributes verdict, reason,
 //                new and bad_since)
 //         Link_Location, Link_Name, Link_Path, Status
+//         (attributes moved_to and confidence on a bad link whose page was found elsewhere)
 //     QX_ReportFixed (after a walk: the links bad in the report before and OK now)
 //       QX_FixedLink
 //         Link_Location, Link_Name, Link_Path (as the report before gave them)
@@ -38,6 +39,11 @@ inline const QString kLocation = QStringLiteral("Link_Location");
 inline const QString kName = QStringLiteral("Link_Name");
 inline const QString kPath = QStringLiteral("Link_Path");
 inline const QString kStatus = QStringLiteral("Status");
+// A bad link's likely new home: attributes, which a sheet that does not know them ignores,
+// so that the four children and the status texts stay what every sheet relies on. The
+// host path of the file, and "high" or "low".
+inline const QString kMovedTo = QStringLiteral("moved_to");
+inline const QString kConfidence = QStringLiteral("confidence");
 
 // On a bad entry: whether the file is missing or its test failed (and why), whether it
 // was OK or absent in the report before, and since when it has been reported bad

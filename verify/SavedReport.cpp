@@ -41,7 +41,9 @@ QList<SavedReport::Link> SavedReport::links() const
                       entry.attribute(qx::report::kVerdict).value_or(qx::report::kMissing),
                       entry.attribute(qx::report::kReason).value_or(QString()),
                       entry.attribute(qx::report::kNew) != QLatin1String("false"),
-                      entry.attribute(qx::report::kBadSince).value_or(QString())});
+                      entry.attribute(qx::report::kBadSince).value_or(QString()),
+                      entry.attribute(qx::report::kMovedTo).value_or(QString()),
+                      entry.attribute(qx::report::kConfidence).value_or(QString())});
     }
     return links;
 }

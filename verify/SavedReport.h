@@ -25,6 +25,10 @@ public:
         QString reason;
         bool isNew = true;
         QString badSince;
+        // Its likely new home (a host path) and that move's confidence ("high" or
+        // "low"), both empty when the run found none.
+        QString movedTo;
+        QString confidence;
     };
 
     // False when the file cannot be read: missing, larger than the limits, malformed.

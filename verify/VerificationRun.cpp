@@ -7,6 +7,9 @@
 #include "platform/StringTable.h"
 #include "platform/process/MemoryTuning.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <memory>
 
 namespace {
@@ -41,14 +44,26 @@ VerificationRun::Outcome VerificationRun::run()
         engine->Waiting = Waiting;
         for (LinkObserver* observer : linkObservers_)
             engine->addLinkObserver(*observer);
+        engine->setFilesNothing(filesNothing);
         const bool verified = engine->VerifyUserFavorites();
         if (verified && trial) {
             outcome.tried = true;
+            outcome.moves = engine->foundMoves();
         } else if (verified) {
             const CVerifyUserFav::ReportPaths paths = engine->reportPaths();
             outcome.produced = true;
             outcome.reportXml = paths.xml;
             outcome.reportHtml = paths.html;
+            outcome.moves = engine->foundMoves();
+            if (filesNothing) {
+                // The walk was the point: its skeleton goes, and the reports folder made
+                // for it when it stands empty, so that nothing stays behind.
+                outcome.reportXml.clear();
+                outcome.reportHtml.clear();
+                engine->discardUnfiledReport();
+                if (!paths.xml.isEmpty())
+                    QDir().rmdir(QFileInfo(paths.xml).absolutePath());
+            }
         } else {
             // A run without a report leaves nothing of it behind (the skeleton, a report
             // or page that could not be rendered or filed).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CVerifyUserFav.h"
 #include "ServerTrial.h"
 #include "platform/MessageBoxes.h"
 #include "platform/process/PendingWork.h"
@@ -35,6 +36,8 @@ public:
         // What the walk found, when it went through every favourite: also after a run
         // whose page could not be made or filed. Null otherwise.
         std::shared_ptr<const LinkFindings> findings;
+        // The bad links into the server whose page was found elsewhere.
+        std::vector<CVerifyUserFav::FoundMove> moves;
     };
 
     // errMsg is where error reports leave their text (the library's gErrMsg).
@@ -57,6 +60,10 @@ public:
     void addLinkObserver(LinkObserver& observer) { linkObservers_.push_back(&observer); }
     // Set: the run tries this server instead of the current one and files nothing.
     std::optional<ServerTrial> trial;
+
+    // A run that files nothing (a repair's verification): no report saved, rendered,
+    // filed or offered, its skeleton removed; `produced` tells that the walk was done.
+    bool filesNothing = false;
 
     Outcome run();
 

@@ -197,6 +197,23 @@ QString FileSystem::mapped(const QString& path) const
     return withoutDotNames(p, false);
 }
 
+std::optional<std::vector<FileSystem::Listed>> FileSystem::listFolder(const QString& hostFolder) const
+{
+    std::optional<std::vector<FolderListings::Entry>> entries = listings_->entries(hostFolder);
+    if (!entries)
+        return std::nullopt;
+    std::vector<Listed> listed;
+    listed.reserve(entries->size());
+    for (FolderListings::Entry& entry : *entries) {
+        // A link or an entry of unknown kind is looked at, as the walk looks at a target.
+        mode_t type = entry.type;
+        if (type == 0)
+            type = typeAt(hostFolder + QLatin1Char('/') + entry.name);
+        listed.push_back({std::move(entry.name), S_ISREG(type), S_ISDIR(type)});
+    }
+    return listed;
+}
+
 FileSystem::Entry FileSystem::find(const QString& path) const
 {
     return find(path, false);

@@ -8,6 +8,8 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace qx {
 
@@ -55,6 +57,17 @@ public:
     // the folder held then. For a walk over many paths that changes nothing meanwhile;
     // a folder this object writes into is listed again.
     Entry findFromListings(const QString& path) const;
+
+    // The files and folders in a folder on this machine (a host path), from the listing
+    // this object holds of it or one made now and kept: a walk over a whole server after
+    // a verification lists no folder twice. Links are followed. Nothing when the folder
+    // cannot be listed.
+    struct Listed {
+        QString name;
+        bool isFile = false;
+        bool isFolder = false;
+    };
+    std::optional<std::vector<Listed>> listFolder(const QString& hostFolder) const;
 
     // A regular file (not a folder) exists at the path. Never raises.
     bool FileExists(const QString& path) const;

@@ -202,6 +202,26 @@ std::optional<FolderListings::Known> FolderListings::known(const QString& hostPa
     return Known{below + (found == name ? name : found), type};
 }
 
+std::optional<std::vector<FolderListings::Entry>> FolderListings::entries(const QString& hostFolder)
+{
+    const std::lock_guard lock(mutex_);
+    const Listing* listing = listingOf(hostFolder);
+    if (!listing)
+        return std::nullopt;
+    std::vector<Entry> result;
+    result.reserve(listing->index.size());
+    for (const quint32 offset : listing->index) {
+        unsigned type = 0;
+        switch (listing->kindAt(offset)) {
+        case DT_REG: type = S_IFREG; break;
+        case DT_DIR: type = S_IFDIR; break;
+        default: break;
+        }
+        result.push_back({QFile::decodeName(listing->nameAt(offset)), type});
+    }
+    return result;
+}
+
 QString FolderListings::resolve(const QString& hostPath)
 {
     const std::lock_guard lock(mutex_);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace qx {
 
@@ -37,6 +38,14 @@ public:
         unsigned type = 0;
     };
     std::optional<Known> known(const QString& hostPath);
+    // The entries of a folder (no "." or ".."), from the listing held or made now: names
+    // with the kind the listing gave (S_IFREG, S_IFDIR; 0 where it cannot tell without a
+    // look of its own). Nothing when the folder cannot be listed.
+    struct Entry {
+        QString name;
+        unsigned type = 0;
+    };
+    std::optional<std::vector<Entry>> entries(const QString& hostFolder);
     // Drops what is known of the folder, to which this program has just added a name.
     void forget(const QString& hostFolder);
 

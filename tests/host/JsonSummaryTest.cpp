@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 
@@ -42,7 +43,7 @@ using qx::test::signalWhileReadingFavorites;
 struct ReportEntries {
     int targets = 0;
     int ok = 0;
-    QJsonArray bad;  // {location, name, path} of each "Bad" entry, in order
+    QJsonArray bad;  // {location, name, path, moved_to} of each "Bad" entry, in order
     QString userName;
 };
 
@@ -54,6 +55,7 @@ ReportEntries readReport(const QString& path)
     ReportEntries entries;
     QMap<QString, QString> link;
     QXmlStreamAttributes attributes;
+    QJsonValue movedTo;  // the entry's likely new home, from its attributes
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isStartElement() && xml.name() == QLatin1String("QX_UserName")) {
@@ -61,6 +63,11 @@ ReportEntries readReport(const QString& path)
         } else if (xml.isStartElement() && xml.name() == QLatin1String("QX_Link")) {
             link.clear();
             attributes = xml.attributes();
+            movedTo = QJsonValue::Null;
+            if (attributes.hasAttribute(QLatin1String("moved_to")))
+                movedTo = QJsonObject{
+                    {QStringLiteral("path"), attributes.value(QLatin1String("moved_to")).toString()},
+                    {QStringLiteral("confidence"), attributes.value(QLatin1String("confidence")).toString()}};
         } else if (xml.isStartElement() && xml.name() != QLatin1String("QX_Link")) {
             const QString name = xml.name().toString();
             if (name.startsWith(QLatin1String("Link_")) || name == QLatin1String("Status"))
@@ -77,6 +84,7 @@ ReportEntries readReport(const QString& path)
                     {QStringLiteral("verdict"), attributes.value(QLatin1String("verdict")).toString()},
                     {QStringLiteral("new"), attributes.value(QLatin1String("new")) == QLatin1String("true")},
                     {QStringLiteral("bad_since"), attributes.value(QLatin1String("bad_since")).toString()}};
+                bad[QStringLiteral("moved_to")] = movedTo;
                 if (attributes.hasAttribute(QLatin1String("reason")))
                     bad[QStringLiteral("reason")] = attributes.value(QLatin1String("reason")).toString();
                 entries.bad.append(bad);
@@ -112,6 +120,8 @@ TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
                       "<Book_File type=\"htm\">notes\\caf\xc3\xa9 \"old\".htm</Book_File>"
                       "<Book_Acro>LNK9</Book_Acro></Book></QX_Books>");
     suite.dir().write(QStringLiteral("favorites/QX_TOC.xml"), favorites);
+    // A page moved to another book of the server: the summary names its new home.
+    suite.dir().write(QStringLiteral("server/Docs/notes/upgrade.htm"), "<title>Upgrading</title>");
     const QString log = suite.file(QStringLiteral("boxes.jsonl"));
 
     CapturedConsole console;
@@ -155,6 +165,9 @@ TEST_F(JsonSummaryTest, TheSummaryTellsWhatTheReportOfTheSameRunSays)
     EXPECT_EQ(summary.value(QLatin1String("bad")).toInt(-1), report.bad.size());
     EXPECT_EQ(summary.value(QLatin1String("bad_links")).toArray(), report.bad);
     EXPECT_TRUE(QJsonDocument(report.bad).toJson().contains("Caf\xc3\xa9 \\\"notes\\\""));
+    const auto moved = std::count_if(report.bad.begin(), report.bad.end(),
+                                     [](const QJsonValue& bad) { return bad[QLatin1String("moved_to")].isObject(); });
+    EXPECT_EQ(moved, 2) << QJsonDocument(report.bad).toJson().toStdString();
 
     // The boxes are the run's own, as the dialog log has them; the summary question
     // counted the same bad links.

@@ -44,6 +44,7 @@
           .new { display: inline-block; margin-left: 0.4em; padding: 0 0.3em; font-size: 8pt; color: #fff; background: #b00020; border-radius: 2px; }
           .since { display: block; font-weight: normal; font-size: 8pt; color: #777; }
           tr.mended td { background: #e9f5ea; }
+          .confidence { font-family: Tahoma, Verdana, sans-serif; color: #555; white-space: nowrap; }
         </style>
       </head>
       <body>
@@ -74,8 +75,8 @@
         <xsl:choose>
           <xsl:when test="$bad">
             <table class="links">
-              <xsl:call-template name="header"/>
-              <xsl:apply-templates select="$bad" mode="row"/>
+              <tr><th>Status</th><th>Location</th><th>Name</th><th>Path</th><th>Likely new home</th></tr>
+              <xsl:apply-templates select="$bad" mode="bad"/>
             </table>
           </xsl:when>
           <xsl:otherwise>
@@ -116,6 +117,16 @@
        look the same and cost no more than the plain text. -->
   <xsl:template match="QX_Link[Status = 'Bad']" mode="row">
     <tr class="bad">
+      <xsl:call-template name="badStatus"/>
+      <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
+      <td><xsl:value-of select="Link_Name"/></td>
+      <td class="path"><xsl:value-of select="Link_Path"/></td>
+    </tr>
+  </xsl:template>
+
+  <!-- A bad link's status: its verdict, whether it is new since the last report, and
+       since when it is bad. -->
+  <xsl:template name="badStatus">
       <td class="status">&#x2717; <xsl:value-of select="Status"/>
         <xsl:if test="@new = 'true'"><span class="new">new</span></xsl:if>
         <xsl:choose>
@@ -128,10 +139,6 @@
           <span class="since">bad since <xsl:value-of select="@bad_since"/></span>
         </xsl:if>
       </td>
-      <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
-      <td><xsl:value-of select="Link_Name"/></td>
-      <td class="path"><xsl:value-of select="Link_Path"/></td>
-    </tr>
   </xsl:template>
 
   <xsl:template match="QX_FixedLink">
@@ -139,6 +146,23 @@
       <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
       <td><xsl:value-of select="Link_Name"/></td>
       <td class="path"><xsl:value-of select="Link_Path"/></td>
+    </tr>
+  </xsl:template>
+
+  <!-- A bad link with the page's likely new home, found after the walk: the attributes
+       moved_to and confidence, absent where none was found. -->
+  <xsl:template match="QX_Link" mode="bad">
+    <tr class="bad">
+      <xsl:call-template name="badStatus"/>
+      <td><xsl:value-of select="translate(Link_Location, '-', '&#x2011;')"/></td>
+      <td><xsl:value-of select="Link_Name"/></td>
+      <td class="path"><xsl:value-of select="Link_Path"/></td>
+      <td class="path">
+        <xsl:if test="@moved_to">
+          <xsl:value-of select="@moved_to"/>
+          <span class="confidence"><xsl:text> (</xsl:text><xsl:value-of select="@confidence"/><xsl:text>)</xsl:text></span>
+        </xsl:if>
+      </td>
     </tr>
   </xsl:template>
 

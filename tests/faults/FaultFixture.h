@@ -123,7 +123,12 @@ inline QByteArray withoutDateAndTime(QByteArray page, const QString& xml)
         if (!value.isEmpty())
             page.replace(value.toUtf8(), QByteArray("{") + field + "}");
     }
-    return page;
+    // A bad link's history (new, bad since) rests on the report filed before, and its
+    // verdict on how its test ended: a struck read of that report leaves every bad link
+    // new, a struck test of a missing file makes it unchecked. The run may say so without
+    // a box; the rest of the page must be the clean run's.
+    static const QRegularExpression marks(QStringLiteral("<span class=\"(new|since|verdict[^\"]*)\">[^<]*</span>"));
+    return QString::fromUtf8(page).remove(marks).toUtf8();
 }
 
 struct RunResult {

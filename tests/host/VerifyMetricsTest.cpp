@@ -137,8 +137,9 @@ TEST_F(VerifyMetricsRun, AVerificationWritesItsFiguresWhereTheCommandLineOrTheSe
         // The sample's favourites: 13 targets, 4 of them bad.
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("\nqx_verify_targets\\{user=\"[^\"]+\"\\} 13\n"))))
             << text.toStdString();
-        EXPECT_TRUE(
-            text.contains(QRegularExpression(QStringLiteral("\nqx_verify_bad_links\\{user=\"[^\"]+\"\\} 4\n"))));
+        EXPECT_TRUE(text.contains(
+            QRegularExpression(QStringLiteral("\nqx_verify_bad_links\\{user=\"[^\"]+\",verdict=\"missing\"\\} 4\n"))))
+            << text.toStdString();
         EXPECT_TRUE(
             text.contains(QRegularExpression(QStringLiteral("\nqx_verify_report_produced\\{user=\"[^\"]+\"\\} 1\n"))));
         const auto stamp =

@@ -39,7 +39,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$served" ] || fail "node_exporter did not answer: $(cat "$scratch/exporter.log")"
-for line in "qx_verify_targets{user=\"$user\"} 13" "qx_verify_bad_links{user=\"$user\"} 4" \
+for line in "qx_verify_targets{user=\"$user\"} 13" "qx_verify_bad_links{user=\"$user\",verdict=\"missing\"} 4" \
         "qx_verify_report_produced{user=\"$user\"} 1" "node_textfile_scrape_error 0"; do
     grep -qxF "$line" <<<"$served" || fail "node_exporter does not serve '$line'"
 done

@@ -62,7 +62,7 @@ state=$scratch/home/.local/state/qx-admin
 summary_says "$state/last-verify.json" \
     's["outcome"] == "produced" and s["targets"] == 13 and s["bad"] == 4 and s["finished"].endswith("Z") and s["user"]' \
     || fail "no summary of a produced report in $state: $(cat "$state/last-verify.json" 2>&1)"
-grep -Eq '^qx_verify_bad_links\{user="[^"]+"\} 4$' "$scratch/textfile/qx-admin.prom" \
+grep -Eq '^qx_verify_bad_links\{user="[^"]+",verdict="missing"\} 4$' "$scratch/textfile/qx-admin.prom" \
     || fail "the metrics of [Monitoring] MetricsFile were not written: $(cat "$scratch/textfile/qx-admin.prom" 2>&1)"
 
 # XDG_STATE_HOME chosen; a run without a report replaces the summary too, and fails.

@@ -183,14 +183,15 @@ TEST_F(LookAheadTest, AServerOnAShareIsTestedAheadByDefault)
     };
     int onLocalDisk = 0;
     const QList<ReportEntry> local = runWatched(onLocalDisk);
-    EXPECT_EQ(onLocalDisk, 0);
+    // At most the thread that reads the report filed before, none testing ahead.
+    EXPECT_LT(onLocalDisk, 2);
 
     const qx::test::LatencyShare share(server);
     if (!share.mounted())
         GTEST_SKIP() << share.whyNot().toStdString();
     int onShare = 0;
     const QList<ReportEntry> shared = runWatched(onShare);
-    EXPECT_GE(onShare, 2) << "the server on a share was taken for a local disk";
+    EXPECT_GE(onShare, 8) << "the server on a share was taken for a local disk";
     EXPECT_EQ(shared, local);
 }
 

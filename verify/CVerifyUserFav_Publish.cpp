@@ -23,13 +23,13 @@ namespace {
 const QString kLinkSeparator = QStringLiteral("@qx@");
 const QString kCrLf2 = QStringLiteral("\r\n\r\n");
 
-// "QX_Master/QX_Books/Book[Book_Name='<name>']/<child>". The names put here are the
+// "QX_Master/QX_Books/Book[Book_Name='<title>']/<element>". The names put here are the
 // engine's own constants, never text read from a file.
-QString bookSelection(const QString& bookName, const QString& child)
+QString bookSelection(const QString& title, const QString& element)
 {
     using namespace qx::favorites;
     return kMaster + QLatin1Char('/') + kBooks + QLatin1Char('/') + kBook + QLatin1Char('[') + kBookName
-        + QStringLiteral("='") + bookName + QStringLiteral("']/") + child;
+        + QStringLiteral("='") + title + QStringLiteral("']/") + element;
 }
 
 }  // namespace

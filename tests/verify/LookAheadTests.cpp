@@ -183,8 +183,9 @@ TEST_F(LookAheadTest, AServerOnAShareIsTestedAheadByDefault)
     };
     int onLocalDisk = 0;
     const QList<ReportEntry> local = runWatched(onLocalDisk);
-    // At most the thread that reads the report filed before, none testing ahead.
-    EXPECT_LT(onLocalDisk, 2);
+    // At most the run's own side work (the report filed before read, the moved pages
+    // looked for), no thread testing ahead.
+    EXPECT_LT(onLocalDisk, 4);
 
     const qx::test::LatencyShare share(server);
     if (!share.mounted())

@@ -73,7 +73,9 @@ int score(const QString& reportPath, const QString& answersPath)
         highAnswerable += isHigh ? 1 : 0;
         highRight += isHigh && right ? 1 : 0;
     }
-    const auto share = [](long part, long whole) { return whole == 0 ? 100.0 : 100.0 * part / whole; };
+    const auto share = [](long part, long whole) {
+        return whole == 0 ? 100.0 : 100.0 * static_cast<double>(part) / static_cast<double>(whole);
+    };
     std::printf("bad links %ld (answerable %ld, gone %ld, missing before %ld)\n", bad, answerable,
                 bad - answerable - unknown, unknown);
     std::printf("high-confidence moves: %ld, right %ld: precision %.2f %%; for gone pages %ld\n", high, highRight,

@@ -162,7 +162,8 @@ int main(int argc, char** argv)
     // Books in turn, renames weighing double, until the share has moved or gone.
     static const int kinds[] = {0, 1, 2, 0, 3, 4, 5};
     std::vector<bool> changed(books.size(), false);
-    for (std::size_t b = 0; b < books.size() && r.moved + r.gone < share * static_cast<double>(r.pages); ++b) {
+    for (std::size_t b = 0;
+         b < books.size() && static_cast<double>(r.moved + r.gone) < share * static_cast<double>(r.pages); ++b) {
         // Spread over the books, so that a changed book sits among kept ones.
         const std::size_t at = (b * 3) % books.size();
         r.change(kinds[b % (sizeof kinds / sizeof *kinds)], books[at]);

@@ -13,11 +13,12 @@ QX_BUILD_PACKAGES=(
 # at-spi2-core and python3-pyatspi: the window as a screen reader sees it, and the window
 # driven on weston, which has no keyboard or mouse; systemd: systemd-analyze checks the
 # user units; prometheus (promtool), prometheus-node-exporter and curl: the metrics as
-# monitoring reads them).
+# monitoring reads them; fuse3 and libfuse3-dev: a server on a share behind the
+# benchmark's latency file system).
 QX_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth openbox xdotool x11-utils
                   weston qt6-wayland dbus at-spi2-core python3-pyatspi
                   man-db desktop-file-utils appstream ansible-core
-                  systemd prometheus prometheus-node-exporter curl)
+                  systemd prometheus prometheus-node-exporter curl fuse3 libfuse3-dev)
 # What scripts/package needs to make the Debian packages (dpkg-buildflags, dpkg-shlibdeps,
 # file) and check them (lintian); the package test needs the same.
 QX_PACKAGE_PACKAGES=(dpkg-dev file lintian)
